@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every deliverable into dist/ and renders
+# the demo.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/deps.sh
+
+jobs=$(nproc)
+for preset in native windows; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+rm -rf dist
+cmake --install build/native --prefix dist >/dev/null
+cmake --install build/windows --prefix dist >/dev/null
+
+if [ -x dist/bin/skarrow-render ]; then
+  dist/bin/skarrow-render --demo dist/demo.wav
+fi
+
+echo "Deliverables:"
+find dist -maxdepth 3 | sort | sed 's/^/  /'
