@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Builds what is needed and runs every suite: native, sanitizers, Windows
 # under Wine (with a virtual display), host tests, page tests, fuzz smoke.
+#   ./test.sh                      every preset
+#   ./test.sh native windows       just those presets
 set -euo pipefail
 cd "$(dirname "$0")"
+
+all=(native native-asan native-tsan windows)
+presets=("${@:-${all[@]}}")
+for preset in "${presets[@]}"; do
+  [[ " ${all[*]} " == *" $preset "* ]] || { echo "unknown preset: $preset (one of: ${all[*]})" >&2; exit 2; }
+done
 
 scripts/deps.sh
 
@@ -21,7 +29,7 @@ run_preset() {
   fi
 }
 
-for preset in native native-asan native-tsan windows; do
+for preset in "${presets[@]}"; do
   run_preset "$preset"
 done
 
