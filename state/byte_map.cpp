@@ -6,7 +6,6 @@ byte_map *byte_map_create() {
   auto *map = static_cast<byte_map *>(std::malloc(sizeof(byte_map)));
   if (!map) return nullptr;
   map->root = nullptr;
-  map->compare = byte_map_compare;
   return map;
 }
 
@@ -162,7 +161,7 @@ int byte_map_insert(byte_map *map, const void *key, size_t key_length, const voi
   }
   byte_map_node *at = map->root;
   for (;;) {
-    int order = map->compare(entry, at->entry);
+    int order = byte_map_compare(entry, at->entry);
     if (order < 0) {
       if (!at->left) {
         node_set_left(at, node);
@@ -196,7 +195,7 @@ const void *byte_map_find(const byte_map *map, const void *key, size_t key_lengt
   byte_map_entry probe = {key_length, 0, static_cast<const uint8_t *>(key), nullptr};
   const byte_map_node *at = map->root;
   while (at) {
-    int order = map->compare(&probe, at->entry);
+    int order = byte_map_compare(&probe, at->entry);
     if (order == 0) {
       *value_length = at->entry->value_length;
       return at->entry->value;

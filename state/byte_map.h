@@ -22,11 +22,9 @@ struct byte_map_node {
   byte_map_entry *entry;
 };
 
-using byte_map_compare_function = int (*)(const byte_map_entry *a, const byte_map_entry *b);
-
+// Ordered by byte_map_compare.
 struct byte_map {
   byte_map_node *root;  // null when empty
-  byte_map_compare_function compare;  // always byte_map_compare
 };
 
 // Returns non-zero to stop the walk; that value is returned by byte_map_for_each.

@@ -34,7 +34,6 @@ TEST(byte_map, empty_map_finds_nothing_and_visits_nothing) {
   byte_map_ptr map(byte_map_create());
   ASSERT_TRUE(map);
   EXPECT_EQ(map->root, nullptr);
-  EXPECT_EQ(map->compare, byte_map_compare);
   size_t length = 77;
   EXPECT_EQ(byte_map_find(map.get(), "a", 1, &length), nullptr);
   EXPECT_EQ(length, 77u);
