@@ -10,16 +10,8 @@
 #include <lv2/urid/urid.h>
 
 #include "engine/engine.h"
+#include "ports.h"
 #include "values_lock.h"
-
-// Port indices; control port = parameter index + lv2_port_first_control.
-enum lv2_port {
-  lv2_port_audio_in = 0,
-  lv2_port_audio_out = 1,
-  lv2_port_first_control = 2,
-  lv2_port_enabled = 7,  // bypass in the enabled sense: 1 runs the effect
-  lv2_port_count = 8,
-};
 
 struct lv2_plugin {
   struct engine engine;

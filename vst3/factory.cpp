@@ -7,25 +7,7 @@
 
 namespace {
 
-struct class_entry {
-  const vst3_uid *cid;
-  const char *category;
-  const char *name;
-  uint32_t class_flags;
-  const char *sub_categories;
-  const char *sdk_version;    // PClassInfo2
-  const char *sdk_version16;  // PClassInfoW
-};
-
-const char class_vendor[] = "";
-const char class_version[] = "1.1.2.1";
-
-const class_entry class_table[2] = {
-    {&processor_cid, "Audio Module Class", "Skarrow", kDistributable, "Fx|Distortion", "VST 3.8.0 | Pellix",
-     "VST 3.8.0"},
-    {&controller_cid, "Component Controller Class", "Skarrow Controller", 0, "", "VST VST 3.8.0 | Pellix",
-     "VST 3.8.0"},
-};
+const vst3_uid *const class_cids[2] = {&processor_cid, &controller_cid};
 
 // Writes src and its terminating zero; the rest of the field is left as it was.
 void copy_text(char *dst, const char *src, size_t capacity) {
@@ -63,31 +45,32 @@ int32_t count_classes(void *) { return 2; }
 
 // The fields every class record begins with.
 template <class record>
-void fill_class_identity(const class_entry &e, record *info) {
-  std::memcpy(info->cid, e.cid->bytes, 16);
+void fill_class_identity(int32_t index, record *info) {
+  const class_record &e = class_records[index];
+  std::memcpy(info->cid, class_cids[index]->bytes, 16);
   info->cardinality = kManyInstances;
   copy_text(info->category, e.category, sizeof info->category);
 }
 
 // The 8-bit fields the two extended records share.
 template <class record>
-void fill_class_flags(const class_entry &e, record *info) {
+void fill_class_flags(const class_record &e, record *info) {
   info->classFlags = e.class_flags;
   copy_text(info->subCategories, e.sub_categories, sizeof info->subCategories);
 }
 
 tresult get_class_info(void *, int32_t index, PClassInfo *info) {
   if (!valid_index(index) || !info) return kInvalidArgument;
-  const class_entry &e = class_table[index];
-  fill_class_identity(e, info);
+  const class_record &e = class_records[index];
+  fill_class_identity(index, info);
   copy_text(info->name, e.name, sizeof info->name);
   return kResultOk;
 }
 
 tresult get_class_info2(void *, int32_t index, PClassInfo2 *info) {
   if (!valid_index(index) || !info) return kInvalidArgument;
-  const class_entry &e = class_table[index];
-  fill_class_identity(e, info);
+  const class_record &e = class_records[index];
+  fill_class_identity(index, info);
   copy_text(info->name, e.name, sizeof info->name);
   fill_class_flags(e, info);
   copy_text(info->vendor, class_vendor, sizeof info->vendor);
@@ -98,8 +81,8 @@ tresult get_class_info2(void *, int32_t index, PClassInfo2 *info) {
 
 tresult get_class_info_unicode(void *, int32_t index, PClassInfoW *info) {
   if (!valid_index(index) || !info) return kInvalidArgument;
-  const class_entry &e = class_table[index];
-  fill_class_identity(e, info);
+  const class_record &e = class_records[index];
+  fill_class_identity(index, info);
   text16_copy(info->name, e.name, 64);
   fill_class_flags(e, info);
   text16_copy(info->vendor, class_vendor, 64);
@@ -145,9 +128,5 @@ const IPluginFactory3Vtbl factory_vtbl = {
 };
 
 }  // namespace
-
-const char factory_vendor[] = "Quenvar";
-const char factory_url[] = "https://quenvar.com";
-const char factory_email[] = "support@quenvar.com";
 
 IPluginFactory3 plugin_factory = {&factory_vtbl};

@@ -130,11 +130,11 @@ TEST(lv2_host, features_and_extension_data_are_as_declared) {
     std::sort(out.begin(), out.end());
     return out;
   };
-  EXPECT_EQ(uris_of(lilv_plugin_get_required_features(host.plugin)),
-            std::vector<std::string>{LV2_URID__map});
+  // The plug-in runs without urid:map (only state needs it): nothing is required.
+  EXPECT_EQ(uris_of(lilv_plugin_get_required_features(host.plugin)), std::vector<std::string>{});
   std::vector<std::string> optional = uris_of(lilv_plugin_get_optional_features(host.plugin));
   EXPECT_NE(std::find(optional.begin(), optional.end(), LV2_LOG__log), optional.end());
-  EXPECT_EQ(std::find(optional.begin(), optional.end(), LV2_URID__map), optional.end());
+  EXPECT_NE(std::find(optional.begin(), optional.end(), LV2_URID__map), optional.end());
   EXPECT_EQ(uris_of(lilv_plugin_get_extension_data(host.plugin)),
             std::vector<std::string>{LV2_STATE__interface});
   // What the description promises, the module answers.

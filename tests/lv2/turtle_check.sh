@@ -1,34 +1,71 @@
 #!/bin/sh
-# turtle_check.sh DIR SERDI SORD_VALIDATE SCHEMAS: DIR/linux and DIR/windows
+# turtle_check.sh DIR SERDI SORD_VALIDATE LV2_DIR: DIR/linux and DIR/windows
 # hold the bundle's Turtle for each platform; every file parses, validates
-# against the LV2 schemas in SCHEMAS, and the two platforms differ only in the
-# module's file name and the Windows editor UI.
+# against the LV2 specification's own bundles in LV2_DIR (whatever else is
+# installed there), declares what the module does, lists every preset, and
+# the two platforms differ only in the module's file name and the Windows
+# editor UI.
 set -u
-dir=$1 serdi=$2 validate=$3 schemas=$4
+dir=$1 serdi=$2 validate=$3 lv2_dir=$4
 fail() { echo "FAIL: $*"; exit 1; }
+files="manifest.ttl skarrow.ttl presets.ttl"
+uri=https://quenvar.com/plugins/skarrow
+lv2=http://lv2plug.in/ns/lv2core#
+
+triples() { "$serdi" -i turtle -o ntriples "$1" "file://$(dirname "$1")/"; }
 
 for platform in linux windows; do
-  for file in manifest.ttl skarrow.ttl; do
+  for file in $files; do
     path=$dir/$platform/$file
-    base="file://$dir/$platform/"
-    errors=$("$serdi" -i turtle -o ntriples "$path" "$base" 2>&1 >/dev/null) || fail "$path: $errors"
+    errors=$(triples "$path" 2>&1 >/dev/null) || fail "$path: $errors"
     [ -z "$errors" ] || fail "$path: $errors"
-    triples=$("$serdi" -i turtle -o ntriples "$path" "$base" | wc -l)
-    [ "$triples" -gt 0 ] || fail "$path: no triples"
-    echo "$platform/$file: $triples triples"
+    count=$(triples "$path" | wc -l)
+    [ "$count" -gt 0 ] || fail "$path: no triples"
+    echo "$platform/$file: $count triples"
   done
 done
 
-schema_files=$(find "$schemas" -name '*.ttl')
-[ -n "$schema_files" ] || fail "no LV2 schemas under $schemas"
+# The schemas are the bundles of the LV2 specification (what lv2-dev
+# installs); other plug-ins' bundles beside them, and their faults, are no
+# concern of this test.
+schema_files=""
+for bundle in atom buf-size core data-access dynmanifest event instance-access log midi morph options \
+    parameters patch port-groups port-props presets resize-port schemas state time ui units uri-map urid worker; do
+  [ -d "$lv2_dir/$bundle.lv2" ] || fail "no LV2 specification bundle $bundle.lv2 in $lv2_dir"
+  schema_files="$schema_files $(find "$lv2_dir/$bundle.lv2/" -name '*.ttl' | sort | tr '\n' ' ')"
+done
 for platform in linux windows; do
   # shellcheck disable=SC2086
-  report=$("$validate" $schema_files "$dir/$platform/manifest.ttl" "$dir/$platform/skarrow.ttl" 2>&1)
+  report=$("$validate" $schema_files "$dir/$platform/manifest.ttl" "$dir/$platform/skarrow.ttl" \
+    "$dir/$platform/presets.ttl" 2>&1)
   printf '%s\n' "$report" | grep -q '^Found 0 errors' || fail "$platform: $report"
   echo "$platform: valid"
 done
 
-for file in manifest.ttl skarrow.ttl; do
+# Features as the module behaves: it runs without urid:map (only state needs
+# it), so nothing is required.
+for platform in linux windows; do
+  plugin=$(triples "$dir/$platform/skarrow.ttl" | grep "^<$uri> ")
+  printf '%s\n' "$plugin" | grep -q "<${lv2}optionalFeature> <http://lv2plug.in/ns/ext/urid#map> \." ||
+    fail "$platform: urid:map is not an optional feature"
+  printf '%s\n' "$plugin" | grep -q "<${lv2}requiredFeature>" && fail "$platform: a required feature"
+done
+echo "urid:map optional, nothing required"
+
+# Every preset of the presets' file is listed in the manifest as a preset of
+# this plug-in, and nothing else is.
+preset_type="<http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://lv2plug.in/ns/ext/presets#Preset> ."
+for platform in linux windows; do
+  in_file=$(triples "$dir/$platform/presets.ttl" | grep -F "$preset_type" | cut -d' ' -f1 | sort)
+  in_manifest=$(triples "$dir/$platform/manifest.ttl" | grep -F "$preset_type" | cut -d' ' -f1 | sort)
+  [ "$(printf '%s\n' "$in_file" | wc -l)" -ge 8 ] || fail "$platform: fewer than 8 presets"
+  [ "$in_file" = "$in_manifest" ] || fail "$platform: the manifest lists other presets than presets.ttl"
+  applies=$(triples "$dir/$platform/manifest.ttl" | grep -F "<${lv2}appliesTo> <$uri> ." | cut -d' ' -f1 | sort)
+  [ "$applies" = "$in_manifest" ] || fail "$platform: a listed preset applies to another plug-in"
+done
+echo "presets listed in the manifest"
+
+for file in $files; do
   other=$(diff "$dir/linux/$file" "$dir/windows/$file" | grep '^[<>]' |
     grep -v -E '^[<>].*<quenvar-skarrow\.(so|dll)>' |
     grep -v -E '^[<>] *$|^>.*(ui:|/ui#|/skarrow/editor>)')

@@ -172,6 +172,17 @@ TEST_F(ModuleTest, ModuleInfoAgreesWithTheFactory) {
     EXPECT_NE(entry.find(std::string("\"Name\": \"") + info.name + "\""), std::string::npos);
     EXPECT_NE(entry.find(std::string("\"Version\": \"") + info.version + "\""), std::string::npos);
     EXPECT_NE(entry.find("\"Class Flags\": " + std::to_string(info.classFlags)), std::string::npos);
+    EXPECT_NE(entry.find(std::string("\"Vendor\": \"") + info.vendor + "\""), std::string::npos);
+    // "Fx|Distortion" is the list ["Fx", "Distortion"].
+    std::string list;
+    for (const char *c = info.subCategories; *c; ++c) list += *c == '|' ? std::string("\", \"") : std::string(1, *c);
+    list = list.empty() ? "[]" : "[\"" + list + "\"]";
+    EXPECT_NE(entry.find("\"Sub Categories\": " + list), std::string::npos) << list;
+    PClassInfoW wide;
+    ASSERT_EQ(factory->vtbl->getClassInfoUnicode(factory, i, &wide), kResultOk);
+    std::string sdk;
+    for (const char16 *c = wide.sdkVersion; *c; ++c) sdk += char(*c);
+    EXPECT_NE(entry.find("\"SDKVersion\": \"" + sdk + "\""), std::string::npos) << sdk;
   }
 }
 

@@ -1,0 +1,34 @@
+#!/bin/sh
+# turtle_beside_broken_bundle.sh TURTLE_CHECK DIR SERDI SORD_VALIDATE LV2_DIR:
+# runs the Turtle check with another plug-in's faulty bundle installed beside
+# the LV2 specification, as on a machine with other plug-ins. The check must
+# still pass; validating that bundle itself must fail, or the fixture proves
+# nothing.
+set -u
+check=$1 dir=$2 serdi=$3 validate=$4 lv2_dir=$5
+fail() { echo "FAIL: $*"; exit 1; }
+folder=$(mktemp -d) || fail "no temporary folder"
+trap 'rm -rf "$folder"' EXIT
+
+for entry in "$lv2_dir"/*; do ln -s "$entry" "$folder/"; done
+mkdir "$folder/other-plugin.lv2"
+cat > "$folder/other-plugin.lv2/manifest.ttl" <<'TTL'
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+
+<urn:example:other-plugin>
+	a lv2:Plugin ;
+	lv2:binary <other-plugin.so> ;
+	lv2:port [
+		a lv2:ControlPort , lv2:InputPort ;
+		lv2:index "two" ;
+		lv2:symbol "x" ;
+		lv2:name "X" ;
+		lv2:minimum "low"
+	] .
+TTL
+
+report=$("$validate" $(find "$folder/" -name '*.ttl') 2>&1)
+printf '%s\n' "$report" | grep -q '^Found 0 errors' && fail "the other bundle validates: $report"
+echo "the other bundle alone: $(printf '%s\n' "$report" | tail -n 1)"
+
+sh "$check" "$dir" "$serdi" "$validate" "$folder" || fail "the check fails beside another plug-in's bundle"

@@ -1,0 +1,17 @@
+#include "page_presets.h"
+
+#include "factory_presets.h"
+#include "text_file.h"
+
+std::string page_presets_literal() {
+  std::string out = "[\n";
+  for (int n = 0; n < factory_preset_count; ++n) {
+    const factory_preset &p = factory_presets[n];
+    // Names are plain letters and spaces (checked before generating), so
+    // they need no escaping inside the quotes.
+    out += "    { name: \"" + std::string(p.name) + "\", values: [";
+    for (int i = 0; i < parameter_count; ++i) out += (i ? ", " : "") + text_float(p.values[i]);
+    out += "] },\n";
+  }
+  return out + "  ]";
+}
