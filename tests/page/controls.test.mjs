@@ -267,14 +267,15 @@ test('controls carry slider and switch roles for screen readers', async () => {
     ['Mix', '0', '100', '100.0 %'], ['Volume', '0', '200', '100.0 %'],
   ]);
   assert.equal(await editor.page.getByRole('switch', { name: 'Bypass' }).count(), 1);
-  // Tab reaches every control in order (the news has not been read yet).
+  // Tab reaches every control in order (the preset selector shows its
+  // preset; the news has not been read yet).
   const order = [];
-  for (let i = 0; i < 7; i++) {
+  for (let i = 0; i < 8; i++) {
     await editor.page.keyboard.press('Tab');
     order.push(await editor.page.evaluate(() => document.activeElement.getAttribute('aria-label') ||
       document.activeElement.textContent.trim() || document.activeElement.getAttribute('aria-labelledby')));
   }
-  assert.deepEqual(order, ['News, unread', 'Bypass', 'title-0', 'title-1', 'title-2', 'title-3', 'title-4']);
+  assert.deepEqual(order, ['Default', 'News, unread', 'Bypass', 'title-0', 'title-1', 'title-2', 'title-3', 'title-4']);
   await close_editor(editor);
 });
 
