@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -166,35 +167,47 @@ bool engine_values(lilv_host &host, lilv_host_instance &x, float values[paramete
   return state_blob_load(capture.blob.data(), capture.blob.size(), values) == 0;
 }
 
-// Each preset loaded into a running instance that holds other values: after
-// the next block the engine holds exactly the preset's values.
-TEST(lv2_presets, loading_each_preset_gives_its_values_at_the_engine) {
-  lilv_host host(SKARROW_LV2_URI);
-  ASSERT_NE(host.plugin, nullptr);
-  lilv_host_instance x(host, 48000, 64);
-  ASSERT_NE(x.instance, nullptr);
-  lilv_instance_activate(x.instance);
+// A running instance and lilv's way of loading a preset into it: the port
+// values through the host's callback, then the plug-in's own restore.
+struct running_instance {
+  lilv_host host{SKARROW_LV2_URI};
+  std::unique_ptr<lilv_host_instance> instance;  // null when the plug-in was not found
   std::vector<const LV2_Feature *> features = host.features(true);
-  std::pair<lilv_host *, lilv_host_instance *> target{&host, &x};
-  for (const bundle_preset &b : presets_in_bundle(host)) {
-    SCOPED_TRACE(b.label);
-    const float elsewhere[parameter_count] = {11, 22, 33, 44, 55, 0};  // port sense: bypassed
-    std::copy(elsewhere, elsewhere + parameter_count, x.controls);
-    lilv_instance_run(x.instance, 64);
 
+  running_instance() {
+    if (host.plugin) instance = std::make_unique<lilv_host_instance>(host, 48000, 64);
+    if (ready()) lilv_instance_activate(instance->instance);
+  }
+  bool ready() const { return instance && instance->instance; }
+  bool load(const bundle_preset &b) {
+    lilv_host_instance &x = *instance;
     LilvNode *uri = lilv_new_uri(host.world, b.uri.c_str());
     LilvState *state = lilv_state_new_from_world(host.world, &host.map, uri);
     lilv_node_free(uri);
-    ASSERT_NE(state, nullptr);
-    EXPECT_EQ(std::string(lilv_state_get_label(state)), b.label);
+    if (!state || b.label != lilv_state_get_label(state)) return false;
+    std::pair<lilv_host *, lilv_host_instance *> target{&host, &x};
     lilv_state_restore(state, x.instance, set_port, &target, 0, features.data());
     lilv_state_free(state);
     lilv_instance_run(x.instance, 64);
+    return true;
+  }
+};
 
+// Each preset loaded into a running instance that holds other values: after
+// the next block the engine holds exactly the preset's values.
+TEST(lv2_presets, loading_each_preset_gives_its_values_at_the_engine) {
+  running_instance r;
+  ASSERT_TRUE(r.ready());
+  for (const bundle_preset &b : presets_in_bundle(r.host)) {
+    SCOPED_TRACE(b.label);
+    const float elsewhere[parameter_count] = {11, 22, 33, 44, 55, 0};  // port sense: bypassed
+    std::copy(elsewhere, elsewhere + parameter_count, r.instance->controls);
+    lilv_instance_run(r.instance->instance, 64);
+    ASSERT_TRUE(r.load(b));
     const factory_preset *p = preset_named(b.label);
     ASSERT_NE(p, nullptr);
     float values[parameter_count];
-    ASSERT_TRUE(engine_values(host, x, values));
+    ASSERT_TRUE(engine_values(r.host, *r.instance, values));
     for (int i = 0; i < parameter_count; ++i) EXPECT_EQ(values[i], p->values[i]) << parameter_table[i].key;
   }
 }
@@ -204,23 +217,12 @@ TEST(lv2_presets, loading_each_preset_gives_its_values_at_the_engine) {
 // Enable once LV2 restore treats a state without our property as success
 // without a log message (the restore change is not on main yet).
 TEST(lv2_presets, DISABLED_loading_a_preset_logs_nothing) {
-  lilv_host host(SKARROW_LV2_URI);
-  ASSERT_NE(host.plugin, nullptr);
-  lilv_host_instance x(host, 48000, 64);
-  ASSERT_NE(x.instance, nullptr);
-  lilv_instance_activate(x.instance);
-  std::vector<const LV2_Feature *> features = host.features(true);
-  std::pair<lilv_host *, lilv_host_instance *> target{&host, &x};
-  for (const bundle_preset &b : presets_in_bundle(host)) {
-    LilvNode *uri = lilv_new_uri(host.world, b.uri.c_str());
-    LilvState *state = lilv_state_new_from_world(host.world, &host.map, uri);
-    lilv_node_free(uri);
-    ASSERT_NE(state, nullptr);
-    lilv_state_restore(state, x.instance, set_port, &target, 0, features.data());
-    lilv_state_free(state);
-    lilv_instance_run(x.instance, 64);
-    EXPECT_EQ(host.log_text, "") << b.label;
-    host.log_text.clear();
+  running_instance r;
+  ASSERT_TRUE(r.ready());
+  for (const bundle_preset &b : presets_in_bundle(r.host)) {
+    ASSERT_TRUE(r.load(b)) << b.label;
+    EXPECT_EQ(r.host.log_text, "") << b.label;
+    r.host.log_text.clear();
   }
 }
 

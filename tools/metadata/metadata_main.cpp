@@ -6,10 +6,11 @@
 //   skarrow-metadata lv2-manifest TEMPLATE OUT URI    manifest.ttl: fills the presets' entries
 //   skarrow-metadata lv2-presets OUT URI              the presets' Turtle
 //   skarrow-metadata moduleinfo OUT MODULE_NAME       moduleinfo.json
-//   skarrow-metadata page TEMPLATE OUT                index.html: fills the presets
+//   skarrow-metadata page TEMPLATE OUT                index.html: fills the parameters and presets
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <strings.h>
@@ -17,7 +18,7 @@
 #include "factory_presets.h"
 #include "lv2_description.h"
 #include "moduleinfo.h"
-#include "page_presets.h"
+#include "page_tables.h"
 #include "text_file.h"
 
 namespace {
@@ -57,11 +58,31 @@ bool presets_valid() {
   return std::strcmp(factory_presets[0].name, "Default") == 0 || fail("the first preset is \"Default\"");
 }
 
-bool fill(const char *template_path, const char *out_path, const char *marker, const std::string &content) {
+// The page quotes the parameters' titles and units as they stand.
+bool parameter_texts_plain() {
+  for (const parameter_info &p : parameter_table) {
+    for (const char *text : {p.title, p.units}) {
+      for (const char *c = text; *c; ++c) {
+        if (*c == '"' || *c == '\\' || static_cast<unsigned char>(*c) < 0x20 || static_cast<unsigned char>(*c) > 0x7e)
+          return fail(std::string("parameter text needs escaping: ") + text);
+      }
+    }
+  }
+  return true;
+}
+
+struct filling {
+  const char *marker;
+  std::string content;
+};
+
+bool fill(const char *template_path, const char *out_path, std::initializer_list<filling> fillings) {
   std::string text;
   if (!text_file_read(template_path, &text)) return fail(std::string("cannot read ") + template_path);
-  if (!text_fill(&text, marker, content))
-    return fail(std::string(template_path) + ": needs " + marker + " exactly once");
+  for (const filling &f : fillings) {
+    if (!text_fill(&text, f.marker, f.content))
+      return fail(std::string(template_path) + ": needs " + f.marker + " exactly once");
+  }
   return text_file_write(out_path, text) || fail(std::string("cannot write ") + out_path);
 }
 
@@ -71,13 +92,17 @@ bool write(const char *out_path, const std::string &content) {
 
 bool run(int argc, char **argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "lv2-plugin" && argc == 4) return fill(argv[2], argv[3], "%%control_ports%%", lv2_control_ports());
+  if (command == "lv2-plugin" && argc == 4) return fill(argv[2], argv[3], {{"%%control_ports%%", lv2_control_ports()}});
   if (!presets_valid()) return false;
   if (command == "lv2-manifest" && argc == 5)
-    return fill(argv[2], argv[3], "%%presets%%", lv2_presets_manifest(argv[4], presets_file_name));
+    return fill(argv[2], argv[3], {{"%%presets%%", lv2_presets_manifest(argv[4], presets_file_name)}});
   if (command == "lv2-presets" && argc == 4) return write(argv[2], lv2_presets_turtle(argv[3], presets_file_name));
   if (command == "moduleinfo" && argc == 4) return write(argv[2], moduleinfo_json(argv[3]));
-  if (command == "page" && argc == 4) return fill(argv[2], argv[3], "%%factory_presets%%", page_presets_literal());
+  if (command == "page" && argc == 4) {
+    return parameter_texts_plain() &&
+           fill(argv[2], argv[3],
+                {{"%%parameters%%", page_parameters_literal()}, {"%%factory_presets%%", page_presets_literal()}});
+  }
   return fail("usage: lv2-plugin TEMPLATE OUT | lv2-manifest TEMPLATE OUT URI | lv2-presets OUT URI | "
               "moduleinfo OUT MODULE_NAME | page TEMPLATE OUT");
 }
