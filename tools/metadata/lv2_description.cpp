@@ -87,7 +87,9 @@ std::string lv2_presets_turtle(const std::string &plugin_uri, const std::string 
       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
   for (int n = 0; n < factory_preset_count; ++n) {
     const factory_preset &preset = factory_presets[n];
-    out += "\n" + preset_uri(plugin_uri, preset) + "\n";
+    out += '\n';
+    out += preset_uri(plugin_uri, preset);
+    out += '\n';
     out += "\ta pset:Preset ;\n";
     out += "\tlv2:appliesTo <" + plugin_uri + "> ;\n";
     out += "\trdfs:label " + quoted(preset.name) + " ;\n";
@@ -105,7 +107,9 @@ std::string lv2_presets_turtle(const std::string &plugin_uri, const std::string 
 std::string lv2_presets_manifest(const std::string &plugin_uri, const std::string &file_name) {
   std::string out = "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n";
   for (int n = 0; n < factory_preset_count; ++n) {
-    out += "\n" + preset_uri(plugin_uri, factory_presets[n]) + "\n";
+    out += '\n';
+    out += preset_uri(plugin_uri, factory_presets[n]);
+    out += '\n';
     out += "\ta pset:Preset ;\n";
     out += "\tlv2:appliesTo <" + plugin_uri + "> ;\n";
     out += "\trdfs:seeAlso <" + file_name + "> .\n";
