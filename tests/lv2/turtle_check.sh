@@ -28,12 +28,10 @@ done
 # The schemas are the bundles of the LV2 specification (what lv2-dev
 # installs); other plug-ins' bundles beside them, and their faults, are no
 # concern of this test.
-schema_files=""
-for bundle in atom buf-size core data-access dynmanifest event instance-access log midi morph options \
-    parameters patch port-groups port-props presets resize-port schemas state time ui units uri-map urid worker; do
-  [ -d "$lv2_dir/$bundle.lv2" ] || fail "no LV2 specification bundle $bundle.lv2 in $lv2_dir"
-  schema_files="$schema_files $(find "$lv2_dir/$bundle.lv2/" -name '*.ttl' | sort | tr '\n' ' ')"
-done
+specification=$(mktemp -d) || fail "no temporary folder"
+trap 'rm -rf "$specification"' EXIT
+sh "$(dirname "$0")/lv2_specification.sh" "$lv2_dir" "$specification/lv2" || fail "LV2 specification incomplete"
+schema_files=$(find -L "$specification/lv2" -name '*.ttl' | sort)
 for platform in linux windows; do
   # shellcheck disable=SC2086
   report=$("$validate" $schema_files "$dir/$platform/manifest.ttl" "$dir/$platform/skarrow.ttl" \
