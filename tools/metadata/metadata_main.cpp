@@ -32,7 +32,7 @@ bool fail(const std::string &what) {
 
 // A table that hosts or the page would take wrongly stops the build: values
 // out of range, a first preset that is not the defaults, names that are not
-// short plain words, or two presets of one name.
+// short plain words, or two presets of one name or of the same values.
 bool presets_valid() {
   if (factory_preset_count < 8 || factory_preset_count > 12) return fail("keep 8 to 12 factory presets");
   for (int n = 0; n < factory_preset_count; ++n) {
@@ -46,6 +46,9 @@ bool presets_valid() {
     }
     for (int m = 0; m < n; ++m) {
       if (strcasecmp(factory_presets[m].name, p.name) == 0) return fail(std::string("two presets named ") + p.name);
+      // The page names a preset by its values.
+      if (std::memcmp(factory_presets[m].values, p.values, sizeof p.values) == 0)
+        return fail(std::string(p.name) + " has the values of " + factory_presets[m].name);
     }
     for (int i = 0; i < parameter_count; ++i) {
       const parameter_info &info = parameter_table[i];
