@@ -1,10 +1,10 @@
 #!/bin/sh
 # turtle_beside_broken_bundle.sh TURTLE_CHECK DIR SERDI SORD_VALIDATE LV2_DIR [LV2INFO BUNDLES]:
 # runs the Turtle check with another plug-in's faulty bundle installed beside
-# the LV2 specification, as on a machine with other plug-ins. The check must
+# LV2's own schema bundles, as on a machine with other plug-ins. The check must
 # still pass; validating that bundle itself must fail, or the fixture proves
 # nothing. With LV2INFO, lilv (as the host tests use it, on our BUNDLES
-# folder and the specification's bundles picked from the same folder) shows
+# folder and the schema bundles picked from the same folder) shows
 # the plug-in without any error.
 set -u
 check=$1 dir=$2 serdi=$3 validate=$4 lv2_dir=$5 lv2info=${6:-} bundles=${7:-}
@@ -38,8 +38,8 @@ sh "$check" "$dir" "$serdi" "$validate" "$folder" || fail "the check fails besid
 [ -n "$lv2info" ] || exit 0
 LV2_PATH="$folder" "$lv2info" urn:example:other-plugin 2>&1 | grep -q -i error ||
   fail "lilv reads the other bundle without an error: the fixture proves nothing"
-sh "$(dirname "$check")/lv2_specification.sh" "$folder" "$folder/specification" || fail "no specification folder"
-report=$(LV2_PATH="$bundles:$folder/specification" "$lv2info" https://quenvar.com/plugins/skarrow 2>&1)
+sh "$(dirname "$check")/lv2_schemas.sh" "$folder" "$folder/schemas" || fail "no schema folder"
+report=$(LV2_PATH="$bundles:$folder/schemas" "$lv2info" https://quenvar.com/plugins/skarrow 2>&1)
 printf '%s\n' "$report" | grep -q -i error && fail "lilv reports an error: $report"
 printf '%s\n' "$report" | grep -q 'Name: *Skarrow' || fail "lilv does not find the plug-in: $report"
-echo "lilv on our bundles and the specification: no error"
+echo "lilv on our bundles and the schemas: no error"

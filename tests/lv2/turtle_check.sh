@@ -1,7 +1,7 @@
 #!/bin/sh
 # turtle_check.sh DIR SERDI SORD_VALIDATE LV2_DIR: DIR/linux and DIR/windows
 # hold the bundle's Turtle for each platform; every file parses, validates
-# against the LV2 specification's own bundles in LV2_DIR (whatever else is
+# against LV2's own schema bundles in LV2_DIR (whatever else is
 # installed there), declares what the module does, lists every preset, and
 # the two platforms differ only in the module's file name and the Windows
 # editor UI.
@@ -25,13 +25,12 @@ for platform in linux windows; do
   done
 done
 
-# The schemas are the bundles of the LV2 specification (what lv2-dev
-# installs); other plug-ins' bundles beside them, and their faults, are no
-# concern of this test.
-specification=$(mktemp -d) || fail "no temporary folder"
-trap 'rm -rf "$specification"' EXIT
-sh "$(dirname "$0")/lv2_specification.sh" "$lv2_dir" "$specification/lv2" || fail "LV2 specification incomplete"
-schema_files=$(find -L "$specification/lv2" -name '*.ttl' | sort)
+# The schemas are LV2's own bundles (what lv2-dev installs); other
+# plug-ins' bundles beside them, and their faults, are no concern of this test.
+schemas=$(mktemp -d) || fail "no temporary folder"
+trap 'rm -rf "$schemas"' EXIT
+sh "$(dirname "$0")/lv2_schemas.sh" "$lv2_dir" "$schemas/lv2" || fail "LV2 schema bundles incomplete"
+schema_files=$(find -L "$schemas/lv2" -name '*.ttl' | sort)
 for platform in linux windows; do
   # shellcheck disable=SC2086
   report=$("$validate" $schema_files "$dir/$platform/manifest.ttl" "$dir/$platform/skarrow.ttl" \
