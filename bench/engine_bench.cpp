@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -32,8 +33,41 @@ void process(benchmark::State &state, bool moving) {
 void settled(benchmark::State &state) { process(state, false); }
 void moving(benchmark::State &state) { process(state, true); }
 
+// The limit of the engine: the clipping stage's recursion alone, the solve of
+// its oversampled samples with settled coefficients. Each sample's diode
+// solve needs the previous sample's state, so no arrangement of the other
+// stages can make a sample cheaper than this. Its input is the engine's own:
+// the benchmark signal with input gain and DC blocking, upsampled.
+void clip_limit(benchmark::State &state) {
+  const float rate = float(state.range(0));
+  engine e;
+  std::vector<float> in = bench_engine_setup(&e, rate, block);
+  const uint32_t R = uint32_t(e.oversampling_ratio), n = block * R;
+  std::vector<float> stage_in(n), work(n);
+  uint32_t modes = float_modes_enter();
+  for (uint32_t i = 0; i < block; ++i) {
+    float y = dc_blocker_process(&e.input_dc_blockers[0], &e.input_dc_state[0], 4.0f * in[i]);
+    in[i] = dc_blocker_process(&e.input_dc_blockers[1], &e.input_dc_state[1], y);
+  }
+  if (R >= 2) {
+    resampler_upsample(&e.upsampler, &e.upsampler_state, in.data(), block, stage_in.data());
+  } else {
+    stage_in = in;
+  }
+  work = stage_in;
+  clip_stage_process(&e.clip_stage, &e.clip_state, work.data(), n);  // settles the coefficients
+  for (auto _ : state) {
+    std::memcpy(work.data(), stage_in.data(), n * sizeof(float));
+    clip_stage_process(&e.clip_stage, &e.clip_state, work.data(), n);
+    benchmark::DoNotOptimize(work.data());
+  }
+  float_modes_leave(modes);
+  state.SetItemsProcessed(int64_t(state.iterations()) * block);
+}
+
 }  // namespace
 
 BENCHMARK(settled)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 BENCHMARK(moving)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
+BENCHMARK(clip_limit)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 BENCHMARK_MAIN();

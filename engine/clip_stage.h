@@ -4,7 +4,14 @@
 
 #include <cstdint>
 
+#include "fast_math.h"
 #include "smoother.h"
+
+#include <emmintrin.h>
+
+constexpr float clip_rail_high = 3.92f;        // output rails, V
+constexpr float clip_rail_low = -3.12f;
+constexpr float clip_inv_diode_vt = 21.952932f;  // 1/45.552 mV, 1/(n·Vt) of the diodes
 
 struct clip_stage {
   smoother_settings smoothing;  // shared by drive_s, low_s and high_s
@@ -54,5 +61,55 @@ void clip_stage_init(clip_stage *s);
 void clip_stage_set_rate(clip_stage *s, float os_rate);
 void clip_stage_set_targets(clip_stage *s, float drive_amount, float heat_corner_low, float heat_corner_high);
 void clip_stage_reset(clip_stage *s, clip_state *state);
+// The smoothing and coefficient part of a step; a step of a stage that is not
+// settled runs this before clip_stage_solve.
+void clip_stage_advance(clip_stage *s);
 // Runs count samples in place, one step each.
 void clip_stage_process(clip_stage *s, clip_state *state, float *samples, uint32_t count);
+
+// a·fast_sign(d) for a = d·c with c > 0, the same bits in every case (the
+// product by ±1 or +0 only flips the sign of a when d is below zero, NaN
+// included as it passes a product unchanged), without the table look-up and
+// the multiplication on the stage's chain of dependent operations.
+inline float clip_times_sign_of(float a, float d) {
+  __m128 below = _mm_cmplt_ss(_mm_set_ss(d), _mm_setzero_ps());
+  return _mm_cvtss_f32(_mm_xor_ps(_mm_set_ss(a), _mm_and_ps(below, _mm_set_ss(-0.0f))));
+}
+
+// The closed-form solve of one step with the current coefficients. c may be a
+// local copy of the stage, so that the samples written meanwhile cannot alias
+// its coefficients. fast_omega returns arguments of 1e9 and more unchanged.
+[[gnu::always_inline]] inline float clip_stage_solve(const clip_stage &c, clip_state &st, float x) {
+  const float k = c.k;
+  float h_fb = k * st.v_fb + st.d_fb;
+  float h_leg = k * st.v_leg + st.d_leg;
+  float m = c.b_leg * h_leg;
+  // The output if no diode current flowed, then the diodes' correction.
+  float lin = c.x_gain * x + ((c.g1 * m + c.C1 * h_leg) - c.C2 * h_fb) * c.r_fb;
+  float delta = lin - x;
+  float sigma = fast_sign(delta);
+  float w = fast_omega(clip_times_sign_of(delta * clip_inv_diode_vt, delta) + c.d_arg);
+  float y = ((c.d_scale * sigma) * (w - c.d_base)) * c.r_fb + lin;
+
+  float out, node;
+  if (y > clip_rail_high || y < clip_rail_low) {
+    // At a rail the output is fixed and the node is solved instead.
+    float V = y > clip_rail_high ? clip_rail_high : clip_rail_low;
+    float off = y > clip_rail_high ? c.off_hi : c.off_lo;
+    float u = c.e_leg * m + c.e_c2 * h_fb;
+    float z = (u - V) - off;
+    float sigma2 = fast_sign(z);
+    float w2 = fast_omega(z * -clip_inv_diode_vt * sigma2 + c.rd_arg);
+    node = (w2 - c.rd_base) * (c.rd_scale * sigma2) * c.r_rail + u + off;
+    out = V;
+  } else {
+    out = y;
+    node = x;
+  }
+
+  st.v_fb = out - node;
+  st.v_leg = node - (c.a_leg * node + m);
+  st.d_fb = k * st.v_fb - h_fb;
+  st.d_leg = k * st.v_leg - h_leg;
+  return out;
+}

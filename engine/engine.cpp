@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include "fast_math.h"
+#include "oversampled_chain.h"
 #include "recompute.h"
 
 namespace {
@@ -19,16 +20,6 @@ void smoother_init(smoother *s) { smoother_settings_init(&s->settings, level_cut
 float mix_compensation(float m) {
   float e = m * -2.703428f * 1.442695f;
   return e < -126.0f ? 0.7621998f : fast_pow2(e) * 3.5505533f + 0.7621998f;
-}
-
-// The oversampled chain over a run of samples in place: the clipping stage,
-// the smoothed heat level, the tone stage.
-void run_stages(engine *e, float *x, uint32_t n) {
-  clip_stage_process(&e->clip_stage, &e->clip_state, x, n);
-  smoother heat = e->heat_gain_smoother;
-  for (uint32_t j = 0; j < n; ++j) x[j] = smoother_next(&heat) * x[j];
-  e->heat_gain_smoother = heat;
-  tone_stage_process(&e->tone_stage, &e->tone_state, x, n);
 }
 
 // Input gain and the input DC blockers, into the chunk buffer.
@@ -167,18 +158,11 @@ void engine_process(engine *e, const float *input, float *output, uint32_t count
     for (uint32_t i = 0; i < count; ++i) output[i] = input[i];
     return;
   }
-  const int32_t ratio = e->oversampling_ratio;
   const uint32_t chunk = recompute_always ? 1 : uint32_t(engine_chunk);
   for (uint32_t start = 0; start < count; start += chunk) {
     const uint32_t n = count - start < chunk ? count - start : chunk;
     run_input(e, input + start, n);
-    if (ratio < 2) {
-      run_stages(e, e->chunk_buffer, n);
-    } else {
-      resampler_upsample(&e->upsampler, &e->upsampler_state, e->chunk_buffer, n, e->work_buffer);
-      run_stages(e, e->work_buffer, n * uint32_t(ratio));
-      resampler_downsample(&e->downsampler, &e->downsampler_state, e->work_buffer, n, e->chunk_buffer);
-    }
+    oversampled_chain_run(e, n);
     run_output(e, input + start, output + start, n);
   }
 }

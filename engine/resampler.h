@@ -31,6 +31,10 @@ float resampler_edge(int32_t ratio);
 void resampler_design(resampler *r, int32_t ratio, float edge);
 void resampler_reset(resampler_state *s);
 
+// count base-rate samples into count·R oversampled samples, unfiltered.
+void resampler_stuff(const resampler *r, const float *in, uint32_t count, float *out);
+// count·R already filtered oversampled samples into count base-rate samples.
+void resampler_decimate(const resampler *r, resampler_state *s, const float *in, uint32_t count, float *out);
 // count base-rate samples into count·R oversampled samples.
 void resampler_upsample(const resampler *r, resampler_state *s, const float *in, uint32_t count, float *out);
 // count·R oversampled samples (filtered in place) into count base-rate

@@ -51,24 +51,6 @@ void compute_coefficients(tone_stage *s) {
   s->c_g = s->Gb * y3;
 }
 
-inline float solve(const tone_stage &c, tone_state &st, float x) {
-  const float k = c.k_t;
-  float h_v = k * st.s_v + st.s_dv;
-  float h_w = k * st.s_w + st.s_dw;
-  float P = c.c * h_w;
-  float Q = c.c_u * h_w;
-  float Rr = c.d * P + Q;
-  float v = c.c_x * x + (c.c_h * h_v + (c.b * Rr + P) * c.c_g);
-  float W = c.e * v + Rr;
-  float U = (c.a * v + c.b * W) + P;
-  float out = c.out_v * v + U * c.out_u;
-  st.s_v = v;
-  st.s_w = U - W;
-  st.s_dv = k * v - h_v;
-  st.s_dw = k * (U - W) - h_w;
-  return out;
-}
-
 }  // namespace
 
 void tone_stage_init(tone_stage *s) {
@@ -96,24 +78,28 @@ void tone_stage_reset(tone_stage *s, tone_state *state) {
   *state = tone_state{};
 }
 
+// While tone_s moves, every step updates the tone-dependent values and the
+// coefficients; afterwards they hold.
+void tone_stage_advance(tone_stage *s) {
+  bool moved = !(s->tone_s == s->tone_amount);
+  if (moved) {
+    s->tone_s = smoother_step_absolute(s->tone_s, s->tone_amount, &s->smoothing);
+    update_tone_values(s);
+  }
+  compute_coefficients(s);
+  s->coefficients_stale = recompute_always || moved;
+}
+
 void tone_stage_process(tone_stage *s, tone_state *state, float *x, uint32_t count) {
   tone_state st = *state;
   uint32_t j = 0;
-  // While tone_s moves, every step updates the tone-dependent values and the
-  // coefficients; afterwards they hold.
-  for (; j < count && (recompute_always || s->coefficients_stale); ++j) {
-    bool moved = !(s->tone_s == s->tone_amount);
-    if (moved) {
-      s->tone_s = smoother_step_absolute(s->tone_s, s->tone_amount, &s->smoothing);
-      update_tone_values(s);
-    }
-    compute_coefficients(s);
-    s->coefficients_stale = moved;
-    x[j] = solve(*s, st, x[j]);
+  for (; j < count && s->coefficients_stale; ++j) {
+    tone_stage_advance(s);
+    x[j] = tone_stage_solve(*s, st, x[j]);
   }
   if (j < count) {
     const tone_stage settled = *s;
-    for (; j < count; ++j) x[j] = solve(settled, st, x[j]);
+    for (; j < count; ++j) x[j] = tone_stage_solve(settled, st, x[j]);
   }
   *state = st;
 }

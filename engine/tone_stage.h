@@ -37,5 +37,28 @@ void tone_stage_init(tone_stage *s);
 void tone_stage_set_rate(tone_stage *s, float os_rate);
 void tone_stage_set_target(tone_stage *s, float tone_amount);
 void tone_stage_reset(tone_stage *s, tone_state *state);
+// The smoothing and coefficient part of a step, run before tone_stage_solve
+// while coefficients_stale is set.
+void tone_stage_advance(tone_stage *s);
 // Runs count samples in place, one step each.
 void tone_stage_process(tone_stage *s, tone_state *state, float *samples, uint32_t count);
+
+// One step with the current coefficients. c may be a local copy of the stage,
+// so that the samples written meanwhile cannot alias its coefficients.
+[[gnu::always_inline]] inline float tone_stage_solve(const tone_stage &c, tone_state &st, float x) {
+  const float k = c.k_t;
+  float h_v = k * st.s_v + st.s_dv;
+  float h_w = k * st.s_w + st.s_dw;
+  float P = c.c * h_w;
+  float Q = c.c_u * h_w;
+  float Rr = c.d * P + Q;
+  float v = c.c_x * x + (c.c_h * h_v + (c.b * Rr + P) * c.c_g);
+  float W = c.e * v + Rr;
+  float U = (c.a * v + c.b * W) + P;
+  float out = c.out_v * v + U * c.out_u;
+  st.s_v = v;
+  st.s_w = U - W;
+  st.s_dv = k * v - h_v;
+  st.s_dw = k * (U - W) - h_w;
+  return out;
+}

@@ -1,0 +1,113 @@
+#include "oversampled_chain.h"
+
+#include "engine.h"
+#include "recompute.h"
+#include "wavefront.h"
+
+// The clipping stage is one long chain of dependent operations per sample:
+// its diode solve needs the state the previous sample left. The stages are
+// therefore interleaved sample by sample, so that the processor works on the
+// filters and the tone stage of neighbouring samples while that chain waits on
+// itself. Each stage still sees its own samples in order, so the bits are
+// those of running the stages one after the other.
+namespace {
+
+constexpr uint32_t lag = resampler_sections - 1;  // a wavefront's delay, in steps
+
+// Clipping stage, heat gain and tone stage for one oversampled sample. Once
+// both stages have settled, their coefficients come from local copies that the
+// samples written meanwhile cannot alias.
+template <bool settled>
+struct stage_chain {
+  engine *e;
+  const clip_stage clip;
+  const tone_stage tone;
+  clip_state clip_st;
+  tone_state tone_st;
+  smoother heat;
+
+  explicit stage_chain(engine *en)
+      : e(en), clip(en->clip_stage), tone(en->tone_stage), clip_st(en->clip_state), tone_st(en->tone_state),
+        heat(en->heat_gain_smoother) {}
+  ~stage_chain() {
+    e->clip_state = clip_st;
+    e->tone_state = tone_st;
+    e->heat_gain_smoother = heat;
+  }
+
+  [[gnu::always_inline]] float operator()(float u) {
+    if (!settled && !e->clip_stage.settled) clip_stage_advance(&e->clip_stage);
+    float o = clip_stage_solve(settled ? clip : e->clip_stage, clip_st, u);
+    float h = smoother_next(&heat);
+    if (!settled && e->tone_stage.coefficients_stale) tone_stage_advance(&e->tone_stage);
+    return tone_stage_solve(settled ? tone : e->tone_stage, tone_st, h * o);
+  }
+};
+
+// At the base rate: the stages alone, interleaved.
+template <bool settled>
+void run_stages(engine *e, float *x, uint32_t n) {
+  stage_chain<settled> stages(e);
+  for (uint32_t j = 0; j < n; ++j) x[j] = stages(x[j]);
+}
+
+// Oversampled: step s feeds sample s into the upsampling wavefront, runs the
+// stages on sample s − 7 as it leaves it and feeds the result into the
+// downsampling wavefront, out of which sample s − 14 comes. The fronts fill
+// at the start of the chunk and drain at its end. Needs n·R ≥ 14.
+template <bool settled>
+void run_interleaved(engine *e, uint32_t n) {
+  const uint32_t N = n * uint32_t(e->oversampling_ratio);
+  float *x = e->work_buffer;
+  resampler_stuff(&e->upsampler, e->chunk_buffer, n, x);
+  wavefront up, down;
+  wavefront_load(up, &e->upsampler, &e->upsampler_state);
+  wavefront_load(down, &e->downsampler, &e->downsampler_state);
+  {
+    stage_chain<settled> stages(e);
+    uint32_t s = 0;
+    for (; s < lag; ++s) wavefront_step_sections(up, x[s], 0, int32_t(s));
+    for (; s < 2 * lag; ++s) wavefront_step_sections(down, stages(wavefront_step(up, x[s])), 0, int32_t(s - lag));
+    for (; s < N; ++s) x[s - 2 * lag] = wavefront_step(down, stages(wavefront_step(up, x[s])));
+    for (; s < N + lag; ++s) {
+      float u = wavefront_step_sections(up, 0.0f, int32_t(s - N + 1), int32_t(lag));
+      x[s - 2 * lag] = wavefront_step(down, stages(u));
+    }
+    for (; s < N + 2 * lag; ++s) {
+      x[s - 2 * lag] = wavefront_step_sections(down, 0.0f, int32_t(s - N - lag + 1), int32_t(lag));
+    }
+  }
+  wavefront_store(up, &e->upsampler_state);
+  wavefront_store(down, &e->downsampler_state);
+  resampler_decimate(&e->downsampler, &e->downsampler_state, x, n, e->chunk_buffer);
+}
+
+// The straightforward order: each stage over the whole run in turn.
+void run_stage_by_stage(engine *e, uint32_t n) {
+  const int32_t ratio = e->oversampling_ratio;
+  float *x = ratio < 2 ? e->chunk_buffer : e->work_buffer;
+  const uint32_t N = ratio < 2 ? n : n * uint32_t(ratio);
+  if (ratio >= 2) resampler_upsample(&e->upsampler, &e->upsampler_state, e->chunk_buffer, n, x);
+  clip_stage_process(&e->clip_stage, &e->clip_state, x, N);
+  smoother heat = e->heat_gain_smoother;
+  for (uint32_t j = 0; j < N; ++j) x[j] = smoother_next(&heat) * x[j];
+  e->heat_gain_smoother = heat;
+  tone_stage_process(&e->tone_stage, &e->tone_state, x, N);
+  if (ratio >= 2) resampler_downsample(&e->downsampler, &e->downsampler_state, x, n, e->chunk_buffer);
+}
+
+}  // namespace
+
+void oversampled_chain_run(engine *e, uint32_t n) {
+  const int32_t ratio = e->oversampling_ratio;
+  if (recompute_always || (ratio >= 2 && n * uint32_t(ratio) < 2 * lag)) {
+    run_stage_by_stage(e, n);
+    return;
+  }
+  const bool settled = e->clip_stage.settled && !e->tone_stage.coefficients_stale;
+  if (ratio < 2) {
+    settled ? run_stages<true>(e, e->chunk_buffer, n) : run_stages<false>(e, e->chunk_buffer, n);
+  } else {
+    settled ? run_interleaved<true>(e, n) : run_interleaved<false>(e, n);
+  }
+}
