@@ -7,8 +7,6 @@
 #include "fast_math.h"
 #include "smoother.h"
 
-#include <emmintrin.h>
-
 constexpr float clip_rail_high = 3.92f;        // output rails, V
 constexpr float clip_rail_low = -3.12f;
 constexpr float clip_inv_diode_vt = 21.952932f;  // 1/45.552 mV, 1/(n·Vt) of the diodes
@@ -55,6 +53,10 @@ struct clip_state {
   float v_leg;
   float d_fb;
   float d_leg;
+  // Not signal: the integer part the diode solve's exponential had at the
+  // last sample, a guess that spares conversions while it holds. Results
+  // never depend on it.
+  pow2_guess guess;
 };
 
 void clip_stage_init(clip_stage *s);
@@ -67,14 +69,11 @@ void clip_stage_advance(clip_stage *s);
 // Runs count samples in place, one step each.
 void clip_stage_process(clip_stage *s, clip_state *state, float *samples, uint32_t count);
 
-// a·fast_sign(d) for a = d·c with c > 0, the same bits in every case (the
-// product by ±1 or +0 only flips the sign of a when d is below zero, NaN
-// included as it passes a product unchanged), without the table look-up and
-// the multiplication on the stage's chain of dependent operations.
-inline float clip_times_sign_of(float a, float d) {
-  __m128 below = _mm_cmplt_ss(_mm_set_ss(d), _mm_setzero_ps());
-  return _mm_cvtss_f32(_mm_xor_ps(_mm_set_ss(a), _mm_and_ps(below, _mm_set_ss(-0.0f))));
-}
+// a·fast_sign(d) for a = d·c with c > 0, the same bits in every case: the
+// product by 1, -1 or +0 flips the sign of a exactly when d is below zero (a
+// NaN passes a product unchanged), so neither the table look-up nor the
+// multiplication has to sit on the stage's chain of dependent operations.
+inline float clip_times_sign_of(float a, float d) { return d < 0.0f ? -a : a; }
 
 // The closed-form solve of one step with the current coefficients. c may be a
 // local copy of the stage, so that the samples written meanwhile cannot alias
@@ -88,7 +87,7 @@ inline float clip_times_sign_of(float a, float d) {
   float lin = c.x_gain * x + ((c.g1 * m + c.C1 * h_leg) - c.C2 * h_fb) * c.r_fb;
   float delta = lin - x;
   float sigma = fast_sign(delta);
-  float w = fast_omega(clip_times_sign_of(delta * clip_inv_diode_vt, delta) + c.d_arg);
+  float w = fast_omega_guessed(clip_times_sign_of(delta * clip_inv_diode_vt, delta) + c.d_arg, st.guess);
   float y = ((c.d_scale * sigma) * (w - c.d_base)) * c.r_fb + lin;
 
   float out, node;

@@ -46,13 +46,40 @@ inline float fast_rcp(float x) {
   return y;
 }
 
-// 2^x; 0 below -126. Exponents above 127 are never passed.
+// 2^n·2^f for the fraction f of x above its integer part n, c = 2^n.
+inline float fast_pow2_scaled(float f, float c) {
+  return ((0.07944154f * f + 0.22741129f) * f + 0.6931472f) * (f * c) + c;
+}
+
+// 2^x; 0 below -126. Exponents above 127 are never passed. n is x truncated
+// toward zero, one less when the sign bit is set.
 inline float fast_pow2(float x) {
   if (x < -126.0f) return 0.0f;
   uint32_t n = uint32_t(float_truncate(x)) - (float_bits(x) >> 31);
   float f = x - float(int32_t(n));
   float c = float_from_bits(n * 8388608u + 0x3F800000u);
-  return ((0.07944154f * f + 0.22741129f) * f + 0.6931472f) * (f * c) + c;
+  return fast_pow2_scaled(f, c);
+}
+
+// The integer part n that fast_pow2 found last time, for arguments that move
+// slowly: strictly between n and n + 1 the part is n again (the integers and
+// the zeros themselves take the full path), so the conversions to and from
+// an integer leave the chain of dependent operations while the guess holds.
+// The result is fast_pow2's, bit for bit. Starts empty: no x lies in (0, 0).
+struct pow2_guess {
+  float n = 0.0f;
+  float above = 0.0f;  // n + 1
+  float c = 0.0f;      // 2^n
+};
+
+inline float fast_pow2_guessed(float x, pow2_guess &g) {
+  if (x > g.n && x < g.above) return fast_pow2_scaled(x - g.n, g.c);
+  if (x < -126.0f) return 0.0f;
+  uint32_t n = uint32_t(float_truncate(x)) - (float_bits(x) >> 31);
+  float nf = float(int32_t(n));
+  float c = float_from_bits(n * 8388608u + 0x3F800000u);
+  if (nf >= -126.0f) g = {nf, nf + 1.0f, c};  // below, the interval could hold x < -126
+  return fast_pow2_scaled(x - nf, c);
 }
 
 // The bracket of fast_ln before its final scaling by ln 2.
@@ -66,9 +93,10 @@ inline float fast_ln_bracket(float x) {
 // Natural logarithm of a positive normal x.
 inline float fast_ln(float x) { return fast_ln_bracket(x) * 0.6931472f; }
 
-// Wright omega: the w with w + ln w = x. Callers pass x below 1e9 (above it
-// the argument itself is the answer).
-inline float fast_omega(float x) {
+// Wright omega: the w with w + ln w = x; x itself from 1e9 on. A first guess
+// and one Newton step. pow2 is fast_pow2 or a function with its results.
+template <typename Pow2>
+inline float fast_omega_with(float x, Pow2 pow2) {
   if (x >= 1e9f) return x;
   float w0;
   if (x < -3.3414595f) {
@@ -78,8 +106,15 @@ inline float fast_omega(float x) {
   } else {
     w0 = fast_ln_bracket(x) * -0.6931472f + x;
   }
-  float p = fast_pow2((x - w0) * 1.442695f);
+  float p = pow2((x - w0) * 1.442695f);
   return w0 - fast_rcp(1.0f + w0) * (w0 - p);
+}
+
+inline float fast_omega(float x) { return fast_omega_with(x, fast_pow2); }
+
+// fast_omega, bit for bit, for arguments that move slowly (see pow2_guess).
+inline float fast_omega_guessed(float x, pow2_guess &g) {
+  return fast_omega_with(x, [&g](float t) { return fast_pow2_guessed(t, g); });
 }
 
 // sin(2π·t), t in turns.
