@@ -19,7 +19,7 @@
 
 // Samples are processed in chunks of this many base-rate samples, stage by
 // stage; every filter and smoother still sees its samples in order.
-constexpr int engine_chunk = 32;
+constexpr int engine_chunk = 128;
 
 struct engine {
   dc_blocker input_dc_blockers[2];  // 7.09 Hz, 15.52 Hz
@@ -33,6 +33,9 @@ struct engine {
   smoother volume_smoother;
   smoother active_smoother;
   int32_t oversampling_ratio;
+  // The processor has AVX: the oversampled chain runs its code for it (the
+  // same bits as the SSE2 code). Set by engine_init; a test may clear it.
+  bool use_avx;
 
   // Signal state, cleared by engine_reset.
   float input_dc_state[2];

@@ -46,7 +46,7 @@ struct stage_chain {
 
 // At the base rate: the stages alone, interleaved.
 template <bool settled>
-void run_stages(engine *e, float *x, uint32_t n) {
+[[gnu::always_inline]] inline void stages_only(engine *e, float *x, uint32_t n) {
   stage_chain<settled> stages(e);
   for (uint32_t j = 0; j < n; ++j) x[j] = stages(x[j]);
 }
@@ -55,12 +55,12 @@ void run_stages(engine *e, float *x, uint32_t n) {
 // stages on sample s − 7 as it leaves it and feeds the result into the
 // downsampling wavefront, out of which sample s − 14 comes. The fronts fill
 // at the start of the chunk and drain at its end. Needs n·R ≥ 14.
-template <bool settled>
-void run_interleaved(engine *e, uint32_t n) {
+template <typename Front, bool settled>
+[[gnu::always_inline]] inline void interleaved(engine *e, uint32_t n) {
   const uint32_t N = n * uint32_t(e->oversampling_ratio);
   float *x = e->work_buffer;
   resampler_stuff(&e->upsampler, e->chunk_buffer, n, x);
-  wavefront up, down;
+  Front up, down;
   wavefront_load(up, &e->upsampler, &e->upsampler_state);
   wavefront_load(down, &e->downsampler, &e->downsampler_state);
   {
@@ -80,6 +80,27 @@ void run_interleaved(engine *e, uint32_t n) {
   wavefront_store(up, &e->upsampler_state);
   wavefront_store(down, &e->downsampler_state);
   resampler_decimate(&e->downsampler, &e->downsampler_state, x, n, e->chunk_buffer);
+}
+
+// The same code compiled for SSE2 and for AVX (VEX-encoded scalar operations
+// round exactly as SSE2's do; no fused multiply-add is ever enabled). AVX
+// pays only once the stages have settled: while they move, the calls that
+// recompute their coefficients cost more from AVX code than it saves.
+template <bool settled>
+void run_sse2(engine *e, uint32_t n) {
+  if (e->oversampling_ratio < 2) {
+    stages_only<settled>(e, e->chunk_buffer, n);
+  } else {
+    interleaved<wavefront, settled>(e, n);
+  }
+}
+
+[[gnu::target("avx")]] void run_avx_settled(engine *e, uint32_t n) {
+  if (e->oversampling_ratio < 2) {
+    stages_only<true>(e, e->chunk_buffer, n);
+  } else {
+    interleaved<wavefront_wide, true>(e, n);
+  }
 }
 
 // The straightforward order: each stage over the whole run in turn.
@@ -105,9 +126,11 @@ void oversampled_chain_run(engine *e, uint32_t n) {
     return;
   }
   const bool settled = e->clip_stage.settled && !e->tone_stage.coefficients_stale;
-  if (ratio < 2) {
-    settled ? run_stages<true>(e, e->chunk_buffer, n) : run_stages<false>(e, e->chunk_buffer, n);
+  if (!settled) {
+    run_sse2<false>(e, n);
+  } else if (e->use_avx) {
+    run_avx_settled(e, n);
   } else {
-    settled ? run_interleaved<true>(e, n) : run_interleaved<false>(e, n);
+    run_sse2<true>(e, n);
   }
 }

@@ -11,8 +11,9 @@
 
 #include "resampler.h"
 
-static_assert(resampler_sections == 8, "the wavefront fills two 4-lane vectors");
+static_assert(resampler_sections == 8, "a wavefront is two 4-lane vectors or one 8-lane vector");
 
+// SSE2: sections 0-3 and 4-7 in two vectors.
 struct wavefront {
   __m128 b0a, b0b, b1a, b1b, pa, pb, qa, qb;  // coefficients, sections 0-3 and 4-7
   __m128 z1a, z1b, z2a, z2b;                  // the sections' memories
@@ -68,6 +69,56 @@ inline float wavefront_step_sections(wavefront &w, float in, int32_t first, int3
   w.z1b = _mm_or_ps(_mm_and_ps(keep_b, w.z1b), _mm_andnot_ps(keep_b, z1b));
   w.z2a = _mm_or_ps(_mm_and_ps(keep_a, w.z2a), _mm_andnot_ps(keep_a, z2a));
   w.z2b = _mm_or_ps(_mm_and_ps(keep_b, w.z2b), _mm_andnot_ps(keep_b, z2b));
+  return out;
+}
+
+// All eight sections in one 8-lane vector of the compiler's generic vector
+// type: compiled for AVX it is one 256-bit register; compiled for SSE2 the
+// compiler splits every operation into two 4-lane ones. The same lane-wise
+// arithmetic as the SSE2 form, in the same order.
+typedef float wavefront_lanes __attribute__((vector_size(32)));
+typedef int32_t wavefront_mask __attribute__((vector_size(32)));
+
+struct wavefront_wide {
+  wavefront_lanes b0, b1, p, q;  // coefficients
+  wavefront_lanes z1, z2;        // the sections' memories
+  wavefront_lanes y;             // every section's output at the last step
+};
+
+// Vectors travel by reference only: how a 32-byte vector is passed by value
+// differs between code built with and without AVX.
+[[gnu::always_inline]] inline void wavefront_load(wavefront_wide &w, const resampler *r, const resampler_state *s) {
+  __builtin_memcpy(&w.b0, r->b0, sizeof w.b0);
+  __builtin_memcpy(&w.b1, r->b1, sizeof w.b1);
+  __builtin_memcpy(&w.p, r->p, sizeof w.p);
+  __builtin_memcpy(&w.q, r->q, sizeof w.q);
+  __builtin_memcpy(&w.z1, s->z1, sizeof w.z1);
+  __builtin_memcpy(&w.z2, s->z2, sizeof w.z2);
+  w.y = wavefront_lanes{};
+}
+
+[[gnu::always_inline]] inline void wavefront_store(const wavefront_wide &w, resampler_state *s) {
+  __builtin_memcpy(s->z1, &w.z1, sizeof w.z1);
+  __builtin_memcpy(s->z2, &w.z2, sizeof w.z2);
+}
+
+[[gnu::always_inline]] inline float wavefront_step(wavefront_wide &w, float in) {
+  wavefront_lanes fresh = wavefront_lanes{} + in;
+  wavefront_lanes x = __builtin_shufflevector(w.y, fresh, 8, 0, 1, 2, 3, 4, 5, 6);
+  wavefront_lanes f = w.b0 * x;
+  w.y = w.z1 + f;
+  w.z1 = (w.b1 * x + w.p * w.y) + w.z2;
+  w.z2 = w.q * w.y + f;
+  return w.y[7];
+}
+
+[[gnu::always_inline]] inline float wavefront_step_sections(wavefront_wide &w, float in, int32_t first, int32_t last) {
+  const wavefront_mask lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  wavefront_mask keep = (lane >= first) & (lane <= last);
+  wavefront_mask z1 = (wavefront_mask)w.z1, z2 = (wavefront_mask)w.z2;
+  float out = wavefront_step(w, in);
+  w.z1 = (wavefront_lanes)((((wavefront_mask)w.z1) & keep) | (z1 & ~keep));
+  w.z2 = (wavefront_lanes)((((wavefront_mask)w.z2) & keep) | (z2 & ~keep));
   return out;
 }
 

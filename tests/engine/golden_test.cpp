@@ -70,9 +70,14 @@ const setting settings[] = {
 const char *const signals[] = {"sine", "saw", "noise", "impulse", "step"};
 const float rates[] = {44100, 48000, 96000, 192000};
 
-uint64_t render_hash(const std::vector<float> &in, float rate, const setting &s) {
+// vector_code: the engine's choice (AVX where the processor has it), or SSE2
+// forced.
+enum class vector_code { chosen, sse2 };
+
+uint64_t render_hash(const std::vector<float> &in, float rate, const setting &s, vector_code code) {
   engine e;
   engine_init(&e);
+  if (code == vector_code::sse2) e.use_avx = false;
   for (auto [i, v] : s.start) engine_set_parameter(&e, i, v);
   engine_set_sample_rate(&e, rate);
   engine_reset(&e);
@@ -103,7 +108,7 @@ uint64_t render_hash(const std::vector<float> &in, float rate, const setting &s)
   return hash;
 }
 
-std::map<std::string, std::string> compute_all() {
+std::map<std::string, std::string> compute_all(vector_code code) {
   std::map<std::string, std::string> hashes;
   for (float rate : rates) {
     for (const char *signal : signals) {
@@ -111,7 +116,7 @@ std::map<std::string, std::string> compute_all() {
       for (const setting &s : settings) {
         char key[96], value[24];
         std::snprintf(key, sizeof key, "%s/%d/%s", signal, int(rate), s.name);
-        std::snprintf(value, sizeof value, "%016" PRIx64, render_hash(in, rate, s));
+        std::snprintf(value, sizeof value, "%016" PRIx64, render_hash(in, rate, s, code));
         hashes[key] = value;
       }
     }
@@ -119,10 +124,8 @@ std::map<std::string, std::string> compute_all() {
   return hashes;
 }
 
-}  // namespace
-
-TEST(engine_golden, outputs_match_the_checked_in_hashes) {
-  std::map<std::string, std::string> computed = compute_all();
+void expect_checked_in_hashes(vector_code code) {
+  std::map<std::string, std::string> computed = compute_all(code);
   if (const char *path = std::getenv("SKARROW_GOLDEN_WRITE")) {
     std::ofstream out(path);
     for (auto &[key, value] : computed) out << key << ' ' << value << '\n';
@@ -135,4 +138,17 @@ TEST(engine_golden, outputs_match_the_checked_in_hashes) {
   while (file >> key >> value) expected[key] = value;
   EXPECT_EQ(expected.size(), computed.size());
   for (auto &[k, v] : computed) EXPECT_EQ(expected[k], v) << k;
+}
+
+}  // namespace
+
+TEST(engine_golden, outputs_match_the_checked_in_hashes_with_the_chosen_vector_code) {
+  engine e;
+  engine_init(&e);
+  if (!e.use_avx) std::printf("this processor has no AVX: the chosen code is the SSE2 code\n");
+  expect_checked_in_hashes(vector_code::chosen);
+}
+
+TEST(engine_golden, outputs_match_the_checked_in_hashes_with_sse2_forced) {
+  expect_checked_in_hashes(vector_code::sse2);
 }
