@@ -2,7 +2,8 @@
 # Runs the Windows build's tests under Wine: one prefix inside the build tree,
 # initialised before the first test, and one wineserver kept alive for the
 # whole pass so each test process starts quickly. Expects a display
-# (run it under xvfb-run -a).
+# (run it under xvfb-run -a). Arguments after the build folder go to ctest
+# (say, -R golden to run a subset).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 export WINEPREFIX="$build/wineprefix"
@@ -25,7 +26,7 @@ wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
 # Now and then Wine fails to start a test program at all (no output, not even
 # the test runner's banner; seen with two processes of one program starting
 # together). A failed test gets one more run; a real failure fails twice.
-ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$(nproc)" --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure --no-tests=ignore -j "$(nproc)" --repeat until-pass:2 "${@:2}"
 status=$?
 
 wineserver -k >/dev/null 2>&1
