@@ -3,7 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,4 +73,41 @@ void clip_limit(benchmark::State &state) {
 BENCHMARK(settled)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 BENCHMARK(moving)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 BENCHMARK(clip_limit)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
-BENCHMARK_MAIN();
+
+namespace {
+
+// The usual console table, and at the end the settled engine's time per
+// sample over the limit's at each rate.
+struct limit_reporter : benchmark::ConsoleReporter {
+  std::map<std::string, double> ns_per_sample;  // by run name, CPU time
+
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+        ns_per_sample[run.benchmark_name()] = run.GetAdjustedCPUTime() / block;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const char *rate : {"44100", "48000", "96000", "192000"}) {
+      auto engine_time = ns_per_sample.find(std::string("settled/") + rate);
+      auto limit_time = ns_per_sample.find(std::string("clip_limit/") + rate);
+      if (engine_time == ns_per_sample.end() || limit_time == ns_per_sample.end()) continue;
+      std::printf("%6s Hz: engine %6.1f ns/sample, limit %6.1f ns/sample, engine/limit %.2f\n", rate,
+                  engine_time->second, limit_time->second, engine_time->second / limit_time->second);
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  limit_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
