@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -123,4 +124,29 @@ TEST(fast_math, bilinear_constant_is_the_prewarped_transform) {
   EXPECT_NEAR(bilinear_constant(1.0f, rate, 1.0f / rate, 0.499f * rate) / (2 * rate), 1.0, 5e-3);
   EXPECT_EQ(bilinear_constant(1e6f, rate, 1.0f / rate, 0.499f * rate),
             bilinear_constant(0.499f * rate, rate, 1.0f / rate, 0.499f * rate));
+}
+
+// The guessed forms must give fast_pow2's and fast_omega's bits whatever the
+// guess: arguments that creep (the guess holds), jump (it fails), sit on the
+// integers and zeros the guess never covers, or cross the -126 cut-off.
+TEST(fast_math, guessed_pow2_and_omega_give_the_same_bits) {
+  std::vector<float> xs;
+  for (float x = -130.0f; x < 130.0f; x += 0.0173f) xs.push_back(x);  // creeping
+  for (int i = -128; i <= 128; ++i) {
+    xs.push_back(float(i));
+    xs.push_back(std::nextafter(float(i), -1000.0f));
+    xs.push_back(std::nextafter(float(i), 1000.0f));
+  }
+  for (float x : {0.0f, -0.0f, -126.0f, -126.5f, -127.0f, -125.9f, 1e9f, 2e9f, NAN, -NAN, INFINITY, -INFINITY})
+    xs.push_back(x);
+  uint32_t seed = 1;
+  for (int i = 0; i < 20000; ++i) {  // jumping
+    seed = seed * 1664525u + 1013904223u;
+    xs.push_back(float(int32_t(seed >> 8) - (1 << 23)) * (140.0f / float(1 << 23)));
+  }
+  pow2_guess pow2_g, omega_g;
+  for (float x : xs) {
+    EXPECT_EQ(float_bits(fast_pow2_guessed(x, pow2_g)), float_bits(fast_pow2(x))) << x;
+    EXPECT_EQ(float_bits(fast_omega_guessed(x, omega_g)), float_bits(fast_omega(x))) << x;
+  }
 }

@@ -70,6 +70,17 @@ TEST(clip_stage, zero_in_gives_exact_zero_and_keeps_the_state_at_zero) {
   EXPECT_EQ(f.st.d_leg, 0.0f);
 }
 
+// The diode solve's sign factor without the table: the same bits as the
+// product with fast_sign for signed zeros, tiny, huge and infinite values and
+// NaNs of either sign.
+TEST(clip_stage, sign_factor_matches_the_product_with_fast_sign) {
+  for (float d : {0.0f, -0.0f, 1e-38f, -1e-38f, 1e-45f, -1e-45f, 0.25f, -0.25f, 3e38f, -3e38f, INFINITY, -INFINITY,
+                  NAN, -NAN}) {
+    float a = d * clip_inv_diode_vt;
+    EXPECT_EQ(float_bits(clip_times_sign_of(a, d)), float_bits(a * fast_sign(d))) << d;
+  }
+}
+
 TEST(clip_stage, drive_range_sets_the_feedback_resistance) {
   EXPECT_NEAR(clip_fixture(0, 50).s.R, 90620.0f, 0.5f);
   EXPECT_EQ(clip_fixture(100, 50).s.R, 551000.0f);
