@@ -28,8 +28,8 @@ void update_components(clip_stage *s, bool drive_moved, bool low_moved, bool hig
   // trapezoidal rule is prewarped.
   float P = s->C1 * s->R * s->C2;
   float Q = fast_rcp(P);
-  float fp = Q < 1.17549435e-38f ? 0.0f : fast_sqrt(Q) * natural_scale;
-  s->k = bilinear_constant(fp, s->os_rate, s->inv_os_rate, s->limit);
+  float fp = Q < smallest_normal_float ? 0.0f : fast_sqrt(Q) * natural_scale;
+  s->k = bilinear_constant(fp, s->inv_os_rate, s->limit);
 }
 
 // Takes one smoothing step for each value away from its target. Returns true
@@ -96,7 +96,7 @@ void clip_stage_advance(clip_stage *s) {
 }
 
 void clip_stage_init(clip_stage *s) {
-  smoother_settings_init(&s->smoothing, 0.15915494f * fast_rcp(0.005f), 0.001f);  // 5 ms
+  smoother_settings_init(&s->smoothing, inv_two_pi * fast_rcp(0.005f), 0.001f);  // 5 ms
 }
 
 void clip_stage_set_rate(clip_stage *s, float os_rate) {

@@ -7,17 +7,26 @@
 
 namespace {
 
+// The input is raised by 12.04 dB (×4) into the range the clipping stage's
+// diodes work in; the volume curve's 0.25 at 100 % takes it back down, so at
+// mix 0 and volume 100 the dry path is the input times the compensation alone.
 constexpr float input_gain = 4.0f;
-constexpr float input_corners[2] = {7.09f, 15.52f};   // Hz
-constexpr float output_corners[2] = {3.12f, 1.59f};   // Hz
+// The DC blockers' corners (Hz), the model's: each pair is a second-order
+// high-pass below the audio band. The input pair (7.09 Hz, 15.52 Hz) keeps
+// DC and infrasonics out of the clipping stage, where an offset would shift
+// its asymmetric rails; the output pair (3.12 Hz, 1.59 Hz) removes the DC
+// that asymmetric clipping itself creates.
+constexpr float input_corners[2] = {7.09f, 15.52f};
+constexpr float output_corners[2] = {3.12f, 1.59f};
 constexpr uint32_t compensation_unset = 0x7FC00001u;  // a NaN pattern m never has
 
-float level_cutoff() { return 0.15915494f * fast_rcp(0.05f); }  // 50 ms
+float level_cutoff() { return inv_two_pi * fast_rcp(0.05f); }  // 1/(2π·50 ms): a 50 ms time constant
 
 void smoother_init(smoother *s) { smoother_settings_init(&s->settings, level_cutoff(), 0.0f); }
 
 // Loudness compensation of the dry/wet mix: 0.7621998 + 3.5505533·e^(−2.703428·m),
-// 4.3128 at m = 0 and 1 at m = 1.
+// 4.3128 at m = 0 and 1 at m = 1 (within fast_pow2's error); 1.442695 = log2 e
+// turns e^ into 2^.
 float mix_compensation(float m) {
   float e = m * -2.703428f * 1.442695f;
   return e < -126.0f ? 0.7621998f : fast_pow2(e) * 3.5505533f + 0.7621998f;

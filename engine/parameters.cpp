@@ -21,8 +21,13 @@ float parameter_clamp(int index, float value) {
   return value;
 }
 
-// Exponential drive taper; the clipping stage keeps a minimum gain, so the
-// curve never reaches 0.
+// Exponential drive taper: drive_amount + 0.03214286 = 2^(p·0.03318557 −
+// 3.166179), 0.1114 at p = 0 rising tenfold (2^3.3186, the 100 units times
+// 0.03318557) to 1.1114 at p = 100, so equal turns of the knob multiply the
+// drive share of the clipping stage's feedback resistance (51 kΩ + 500 kΩ·
+// amount) by nearly equal factors. The offset 0.03214286 leaves 0.0793 at
+// p = 0 (R ≈ 90.6 kΩ, a minimum gain: the curve never reaches 0) and the
+// clamp holds 1 (R = 551 kΩ) from p ≈ 96.8 on.
 float parameter_drive_amount(float p) {
   float x = p * 0.03318557f - 3.166179f;
   float c = fast_pow2(x) - 0.03214286f;

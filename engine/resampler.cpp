@@ -26,15 +26,14 @@ float resampler_edge(int32_t ratio) {
 void resampler_design(resampler *r, int32_t ratio, float edge) {
   int32_t R = ratio < 0 ? -ratio : ratio;
   r->ratio = ratio;
-  r->section_count = resampler_sections;
-  float t = fast_tan2pi(((edge * 0.5f) / float(R)) * 3.1415927f * 0.15915494f);
+  float t = fast_tan2pi(((edge * 0.5f) / float(R)) * 3.1415927f * inv_two_pi);
   float W = t * t;
   for (int i = 0; i < resampler_sections; ++i) {
-    float a = (float(2 * i) * 0.09817477f + 0.09817477f) * 0.15915494f;  // (2i+1)·π/32
+    float a = (float(2 * i) * 0.09817477f + 0.09817477f) * inv_two_pi;  // (2i+1)·π/32
     float sn = fast_sin2pi(a);
     float cs = fast_cos2pi(a);
     float norm = sn * sn + cs * cs;
-    float K = norm < 1.17549435e-38f ? __builtin_inff() : 1.0f / fast_sqrt(norm);
+    float K = norm < smallest_normal_float ? __builtin_inff() : 1.0f / fast_sqrt(norm);
     float s = sn * K;
     float U = 1.0f / s;
     float sg = K * cs * -0.83925736f;

@@ -9,7 +9,6 @@ constexpr int resampler_max_ratio = 16;
 
 struct resampler {
   int32_t ratio;  // +R upsampler, -R downsampler
-  int32_t section_count;
   float b0[resampler_sections];
   float b1[resampler_sections];
   float p[resampler_sections];

@@ -13,7 +13,7 @@ constexpr float g_220 = 0.0045454544f;    // 1/220 Ω
 constexpr float g_1k = 0.001f;            // 1/1 kΩ
 constexpr float g_1k_10k = 0.0011f;       // 1/1 kΩ + 1/10 kΩ
 constexpr float r_1k = 1000.0f;           // output divider, 1 kΩ
-constexpr float c_nominal = 2.2e-7f;      // 220 nF
+constexpr float c_nominal = 2.2e-7f;      // 220 nF, the two tone capacitors
 
 // The frequency (Hz) at which the trapezoidal rule is prewarped, fitted to
 // the network's response along the potentiometer.
@@ -32,7 +32,7 @@ void update_tone_values(tone_stage *s) {
   s->out_v = 1.0f - s->out_u;
   s->g_mid = s->Gb + g_1k_10k;
   s->fp = fast_rcp(s->C_t) * (taper(t) * c_nominal);
-  s->k_t = bilinear_constant(s->fp, s->os_rate, s->inv_os_rate, s->limit);
+  s->k_t = bilinear_constant(s->fp, s->inv_os_rate, s->limit);
 }
 
 void compute_coefficients(tone_stage *s) {
@@ -54,12 +54,16 @@ void compute_coefficients(tone_stage *s) {
 }  // namespace
 
 void tone_stage_init(tone_stage *s) {
-  smoother_settings_init(&s->smoothing, 0.15915494f * fast_rcp(0.005f), 0.001f);  // 5 ms
+  smoother_settings_init(&s->smoothing, inv_two_pi * fast_rcp(0.005f), 0.001f);  // 5 ms
+  // fast_rcp(1) is 0.9999879 (the seed's error after two Newton steps), so
+  // C_t is 2.19997e-7 F rather than 220 nF. The model defines it so, and the
+  // outputs keep its bits; update_tone_values' fast_rcp(C_t)·(taper·2.2e-7)
+  // is then taper(t)·1.0000085 Hz, the capacitance cancelling out of the
+  // prewarp frequency as intended.
   s->C_t = fast_rcp(1.0f) * c_nominal;
 }
 
 void tone_stage_set_rate(tone_stage *s, float os_rate) {
-  s->os_rate = os_rate;
   s->inv_os_rate = 1.0f / os_rate;
   s->limit = 0.499f * os_rate;
   smoother_settings_set_rate(&s->smoothing, os_rate);

@@ -8,10 +8,9 @@
 
 struct tone_stage {
   smoother_settings smoothing;
-  float os_rate;
-  float inv_os_rate;
+  float inv_os_rate;  // 1/os_rate
   float limit;  // 0.499·os_rate
-  float C_t;    // 220 nF, each of the two equal capacitors
+  float C_t;    // each of the two equal capacitors: 220 nF, computed as tone_stage_init says
 
   float tone_amount;  // target
   float tone_s;       // smoothed value

@@ -117,13 +117,13 @@ TEST(fast_math, bilinear_constant_is_the_prewarped_transform) {
   // Within the error of fast_tan2pi at π·fp/rate.
   for (auto [fp, tolerance] : {std::pair{100.0f, 2e-4}, {1000.0f, 2e-3}, {10000.0f, 0.01}, {40000.0f, 0.01}}) {
     double exact = 2 * std::numbers::pi * fp / std::tan(std::numbers::pi * fp / rate);
-    EXPECT_NEAR(bilinear_constant(fp, rate, 1.0f / rate, 0.499f * rate) / exact, 1.0, tolerance) << fp;
+    EXPECT_NEAR(bilinear_constant(fp, 1.0f / rate, 0.499f * rate) / exact, 1.0, tolerance) << fp;
   }
   // Toward 0 Hz it tends to 2·rate (there the turn r + r - 1 is quantised to
   // 6e-8, which is what is left); above the limit the limit is used.
-  EXPECT_NEAR(bilinear_constant(1.0f, rate, 1.0f / rate, 0.499f * rate) / (2 * rate), 1.0, 5e-3);
-  EXPECT_EQ(bilinear_constant(1e6f, rate, 1.0f / rate, 0.499f * rate),
-            bilinear_constant(0.499f * rate, rate, 1.0f / rate, 0.499f * rate));
+  EXPECT_NEAR(bilinear_constant(1.0f, 1.0f / rate, 0.499f * rate) / (2 * rate), 1.0, 5e-3);
+  EXPECT_EQ(bilinear_constant(1e6f, 1.0f / rate, 0.499f * rate),
+            bilinear_constant(0.499f * rate, 1.0f / rate, 0.499f * rate));
 }
 
 // The guessed forms must give fast_pow2's and fast_omega's bits whatever the
