@@ -10,11 +10,13 @@
 namespace {
 
 constexpr float g_ground_leg = 0.000212765954f;  // 1/4.7 kΩ
-constexpr float c1_scale = 3.38627542e-05f;       // 1/(2π·4.7 kΩ): C1 from the low corner
-constexpr float c2_scale = 2.88847446e-07f;       // 1/(2π·551 kΩ): C2 from the high corner
-constexpr float natural_scale = 0.00232151337f;   // 1/(2π·√4.7 kΩ)
-constexpr float diode_vt = 0.045552f;             // n·Vt, V
-constexpr double diode_vt_double = 0.045552;
+// C1 = 1/(2π·4.7 kΩ·f_low): the ground leg's corner is heat's low corner.
+constexpr float c1_scale = 3.38627542e-05f;  // 1/(2π·4.7 kΩ)
+// C2 = 1/(2π·551 kΩ·f_high): with the full drive resistance, heat's high corner.
+constexpr float c2_scale = 2.88847446e-07f;  // 1/(2π·551 kΩ)
+constexpr float natural_scale = 0.00232151337f;  // 1/(2π·√4.7 kΩ), for 1/(2π·√(4.7 kΩ·R·C1·C2))
+constexpr float diode_vt = 0.045552f;             // n·Vt of the diodes, V
+constexpr double diode_vt_double = 0.045552;      // the same, for d_scale's double product
 constexpr float diode_is_over_vt = 5.53213901e-08f;  // 2.52 nA / 45.552 mV
 constexpr float r_min = 51000.0f;          // feedback resistance at no drive, Ω
 constexpr float r_drive_span = 500000.0f;  // added over the drive range, Ω
@@ -46,9 +48,51 @@ bool smooth(clip_stage *s) {
   return true;
 }
 
-// Companion conductances of the capacitors (their change since the previous
-// sample enters as an extra conductance) and the closed-form solution's
-// coefficients for the linear and the rail-limited cases.
+// The nodal equations the coefficients solve. x is the input (the amplifier's
+// non-inverting input), n the inverting node, o the output, G = 1/4.7 kΩ,
+// Vt = n·Vt of the diodes = 45.552 mV, Is = 2.52 nA, fs = os_rate.
+//
+// Capacitors, trapezoidal rule: a capacitor voltage v has the derivative term
+// d = k·v − h with the history h = k·v[−1] + d[−1] (k the prewarped bilinear
+// constant); its current is C·d, plus (C − C_prev)·fs·v while the capacitance
+// moves (the change of charge). Each capacitor is thus a conductance
+// g = k·C + (C − C_prev)·fs beside a source of −C·h:
+//   g1, g2 for C1 (history h_leg) and C2 (history h_fb).
+//
+// Ground leg, n – 4.7 kΩ – v_leg – C1 – ground: G·(n − v_leg) = g1·v_leg − C1·h_leg,
+//   v_leg = (1 − a_leg)·n − m,   with y1 = 1/(g1 + G), a_leg = g1·y1 (1 − a_leg = G·y1),
+//   m = b_leg·h_leg, b_leg = −C1·y1; the leg draws G·(a_leg·n + m) from n.
+//
+// Feedback, o to n with v_fb = o − n: R, C2 and the diodes carry
+// (1/R + g2)·v_fb − C2·h_fb + i_d(v_fb), which equals the leg's current (the
+// amplifier's inputs draw nothing: Kirchhoff's current law at n).
+//
+// Linear region, n = x. Without diode current
+//   v_fb = −r_fb·(g1·v_leg − C1·h_leg + C2·h_fb),   y2 = 1/(R·g2 + 1), r_fb = −R·y2,
+//   lin = x + v_fb = x_gain·x + ((g1·m + C1·h_leg) − C2·h_fb)·r_fb,
+//   x_gain = 1 + (g1·a_leg − g1)·r_fb, computed as ((g1·a_leg − g1) − g2)·r_fb + y2
+//   (−g2·r_fb + y2 = 1).
+// The diodes: one of the pair conducts, i_d(v) = σ·Is·(e^(|v|/Vt) − 1) with
+// σ = sign v. With δ = lin − x, the voltage v_fb = σ·u solves
+// u + A·(e^(u/Vt) − 1) = |δ| with A = −Is·r_fb; u = |δ| + A − Vt·w turns it
+// into w + ln w = |δ|/Vt + ln i1 + i1 with i1 = A/Vt = −(Is/Vt)·r_fb, so
+//   w = ω(|δ|/Vt + d_arg),   d_arg = ln i1 + i1   (ω the Wright omega function).
+// At δ = 0, w = ω(d_arg) = i1 and u = 0 exactly; the approximate ω misses i1
+// a little, so A is taken as Vt·d_base, d_base = ω(d_arg), which makes the
+// correction exactly 0 there:
+//   o = lin − σ·Vt·(w − d_base) = ((d_scale·σ)·(w − d_base))·r_fb + lin,
+//   d_scale = −Vt/r_fb (the product formed in double and rounded, as the model
+//   defines it).
+//
+// At a rail (o fixed at V = 3.92 V or −3.12 V, n free), the same current law
+// with v_fb = V − n gives
+//   n = u + off + (the diodes' share),   y3 = 1/((G·a_leg + g2)·R + 1), r_rail = R·y3,
+//   u = e_leg·m + e_c2·h_fb,  e_leg = −G·r_rail,  e_c2 = −C2·r_rail,
+//   off = e_out·V (off_hi, off_lo),  e_out = g2·r_rail + y3 = (R·g2 + 1)·y3;
+// the diodes' share by the same omega solution with A = (Is)·r_rail:
+//   i2 = (Is/Vt)·r_rail, rd_arg = ln i2 + i2, rd_base = ω(rd_arg), rd_scale = Vt/r_rail,
+//   share = (w2 − rd_base)·(rd_scale·σ2)·r_rail, w2 and σ2 formed from
+//   z = (u − V) − off, as the model has it.
 void compute_coefficients(clip_stage *s) {
   float R = s->R, C1 = s->C1, C2 = s->C2, k = s->k;
   float g1 = k * C1 + (C1 - s->C1_prev) * s->os_rate;
