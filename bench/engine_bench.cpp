@@ -13,10 +13,11 @@ namespace {
 
 constexpr uint32_t block = 512;
 
-void process(benchmark::State &state, bool moving) {
+void process(benchmark::State &state, bool moving, bool sse2 = false) {
   const float rate = float(state.range(0));
   engine e;
   std::vector<float> in = bench_engine_setup(&e, rate, block), out(block);
+  if (sse2) e.use_avx = false;
   uint32_t modes = float_modes_enter();
   int n = 0;
   for (auto _ : state) {
@@ -35,6 +36,8 @@ void process(benchmark::State &state, bool moving) {
 
 void settled(benchmark::State &state) { process(state, false); }
 void moving(benchmark::State &state) { process(state, true); }
+// The SSE2 code on a processor with AVX, as processors without it run.
+void settled_sse2(benchmark::State &state) { process(state, false, true); }
 
 // The limit of the engine: the clipping stage's recursion alone, the solve of
 // its oversampled samples with settled coefficients. Each sample's diode
@@ -72,6 +75,7 @@ void clip_limit(benchmark::State &state) {
 
 BENCHMARK(settled)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 BENCHMARK(moving)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
+BENCHMARK(settled_sse2)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 BENCHMARK(clip_limit)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
 
 namespace {
@@ -104,10 +108,18 @@ struct limit_reporter : benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Another output format (--benchmark_format=json) gets the library's own reporter.
+  bool console = true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0) console = std::strcmp(argv[i] + 19, "console") == 0;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   limit_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (console) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    benchmark::RunSpecifiedBenchmarks();
+  }
   benchmark::Shutdown();
   return 0;
 }

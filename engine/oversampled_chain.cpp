@@ -84,8 +84,9 @@ template <typename Front, bool settled>
 
 // The same code compiled for SSE2 and for AVX (VEX-encoded scalar operations
 // round exactly as SSE2's do; no fused multiply-add is ever enabled). AVX
-// pays only once the stages have settled: while they move, the calls that
-// recompute their coefficients cost more from AVX code than it saves.
+// pays only where it carries the wavefronts and the stages have settled:
+// without resampling it measures slower, and while the stages move, the calls
+// that recompute their coefficients cost more from AVX code than it saves.
 template <bool settled>
 void run_sse2(engine *e, uint32_t n) {
   if (e->oversampling_ratio < 2) {
@@ -95,12 +96,8 @@ void run_sse2(engine *e, uint32_t n) {
   }
 }
 
-[[gnu::target("avx")]] void run_avx_settled(engine *e, uint32_t n) {
-  if (e->oversampling_ratio < 2) {
-    stages_only<true>(e, e->chunk_buffer, n);
-  } else {
-    interleaved<wavefront_wide, true>(e, n);
-  }
+[[gnu::target("avx")]] void run_avx_settled_oversampled(engine *e, uint32_t n) {
+  interleaved<wavefront_wide, true>(e, n);
 }
 
 // The straightforward order: each stage over the whole run in turn.
@@ -128,8 +125,8 @@ void oversampled_chain_run(engine *e, uint32_t n) {
   const bool settled = e->clip_stage.settled && !e->tone_stage.coefficients_stale;
   if (!settled) {
     run_sse2<false>(e, n);
-  } else if (e->use_avx) {
-    run_avx_settled(e, n);
+  } else if (e->use_avx && ratio >= 2) {
+    run_avx_settled_oversampled(e, n);
   } else {
     run_sse2<true>(e, n);
   }
