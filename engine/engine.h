@@ -17,8 +17,11 @@
 #include "smoother.h"
 #include "tone_stage.h"
 
-// Samples are processed in chunks of this many base-rate samples, stage by
-// stage; every filter and smoother still sees its samples in order.
+// Samples are processed in chunks of this many base-rate samples: the input
+// gain and DC blockers, the oversampled chain (its stages interleaved, see
+// oversampled_chain.h), the output section. Every filter and smoother still
+// sees its samples in order. 128 measured a little faster than 32 or 64 (the
+// resampling wavefronts fill and drain once a chunk).
 constexpr int engine_chunk = 128;
 
 struct engine {
