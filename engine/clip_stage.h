@@ -71,9 +71,18 @@ void clip_stage_process(clip_stage *s, clip_state *state, float *samples, uint32
 
 // a·fast_sign(d) for a = d·c with c > 0, the same bits in every case: the
 // product by 1, -1 or +0 flips the sign of a exactly when d is below zero (a
-// NaN passes a product unchanged), so neither the table look-up nor the
-// multiplication has to sit on the stage's chain of dependent operations.
-inline float clip_times_sign_of(float a, float d) { return d < 0.0f ? -a : a; }
+// NaN passes a product unchanged). Written as a branch (the empty asm keeps
+// the compiler from turning it back into a look-up and a product): the sign
+// of d changes seldom from one sample to the next, so the processor predicts
+// it and neither the comparison nor the look-up sits on the stage's chain of
+// dependent operations.
+inline float clip_times_sign_of(float a, float d) {
+  if (d < 0.0f) {
+    a = -a;
+    __asm__("" : "+x"(a));
+  }
+  return a;
+}
 
 // The closed-form solve of one step with the current coefficients. c may be a
 // local copy of the stage, so that the samples written meanwhile cannot alias
