@@ -125,7 +125,8 @@ struct wavefront_wide {
 // The step that takes input sample t (0 ≤ t < n + 7, with in = 0 from t = n
 // on) of a run of n: full once the front has filled and until it drains.
 // Returns the last section's output, sample t − 7 of the run from t = 7 on.
-inline float wavefront_run_step(wavefront &w, float in, uint32_t t, uint32_t n) {
+template <typename Front>
+inline float wavefront_run_step(Front &w, float in, uint32_t t, uint32_t n) {
   if (t >= resampler_sections - 1 && t < n) return wavefront_step(w, in);
   int32_t first = int32_t(t) - int32_t(n) + 1;
   int32_t last = int32_t(t);

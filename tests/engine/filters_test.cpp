@@ -5,6 +5,7 @@
 #include "parameters.h"
 #include "resampler.h"
 #include "smoother.h"
+#include "wavefront.h"
 
 #include <gtest/gtest.h>
 
@@ -173,4 +174,49 @@ TEST(resampler, decimation_keeps_the_filtered_first_sample_of_each_group) {
   resampler_downsample(&pair.down, &pair.down_state, late, 2, out);
   EXPECT_EQ(out[0], 0.0f);   // the 1 came after the kept sample
   EXPECT_NE(out[1], 0.0f);   // and shows in the next group
+}
+
+// Both wavefront layouts, filling, running full and draining over runs of 1
+// to 40 samples, against the eight sections one sample at a time, to the bit.
+// Each run starts from the state the last one left.
+template <typename Front>
+void expect_wavefront_matches_sections() {
+  resampler r;
+  resampler_design(&r, 4, resampler_edge(4));
+  resampler_state fronted{}, plain{};
+  uint32_t seed = 7;
+  for (uint32_t n = 1; n <= 40; ++n) {
+    std::vector<float> x(n), expected(n), got(n);
+    for (float &v : x) {
+      seed = seed * 1664525u + 1013904223u;
+      v = float(int32_t(seed >> 8) - (1 << 23)) * (1.0f / float(1 << 23));
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+      float v = x[k];
+      for (int i = 0; i < resampler_sections; ++i) {  // the sections' own difference equations
+        float y = plain.z1[i] + r.b0[i] * v;
+        plain.z1[i] = r.b1[i] * v + r.p[i] * y + plain.z2[i];
+        plain.z2[i] = r.q[i] * y + r.b0[i] * v;
+        v = y;
+      }
+      expected[k] = v;
+    }
+    Front w;
+    wavefront_load(w, &r, &fronted);
+    for (uint32_t t = 0; t < n + 7; ++t) {
+      float y = wavefront_run_step(w, t < n ? x[t] : 0.0f, t, n);
+      if (t >= 7) got[t - 7] = y;
+    }
+    wavefront_store(w, &fronted);
+    for (uint32_t k = 0; k < n; ++k) ASSERT_EQ(float_bits(got[k]), float_bits(expected[k])) << n << " " << k;
+    for (int i = 0; i < resampler_sections; ++i) {
+      ASSERT_EQ(float_bits(fronted.z1[i]), float_bits(plain.z1[i])) << n << " " << i;
+      ASSERT_EQ(float_bits(fronted.z2[i]), float_bits(plain.z2[i])) << n << " " << i;
+    }
+  }
+}
+
+TEST(resampler, wavefronts_give_the_bits_of_one_sample_at_a_time) {
+  expect_wavefront_matches_sections<wavefront>();
+  expect_wavefront_matches_sections<wavefront_wide>();
 }
