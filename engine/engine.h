@@ -50,6 +50,7 @@ struct engine {
 
   float work_buffer[resampler_max_ratio * engine_chunk];  // one chunk, oversampled
   float chunk_buffer[engine_chunk];                       // one chunk at the base rate
+  float next_chunk_buffer[engine_chunk];                  // the next chunk's input, meanwhile
   float parameter_values[parameter_count];
   float sample_rate;  // 0 until engine_set_sample_rate
 
