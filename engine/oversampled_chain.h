@@ -1,5 +1,7 @@
 // The oversampled part of the engine over a chunk: upsampling filter,
-// clipping stage, heat gain, tone stage and downsampling filter.
+// clipping stage, heat gain, tone stage and downsampling filter, interleaved
+// sample by sample (AVX code where the engine chose it), or one stage after
+// the other in the reference build.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,9 @@ int32_t resampler_ratio_for_rate(float rate) {
 }
 
 // Places the stopband edge at v/2 of the base rate: 0.547 for R = 2 up to
-// 0.615 for R = 16.
+// 0.615 for R = 16, a rational fit in R (v = (1.2456399·R − 0.83545053) /
+// (R − 0.48647094)) that keeps 0.45 of the base rate within 0.8 dB and half
+// the base rate at least 14 dB down for every ratio.
 float resampler_edge(int32_t ratio) {
   float r = float(ratio);
   return fast_rcp(r - 0.48647094f) * (1.2456399f * r - 0.83545053f);
