@@ -109,15 +109,22 @@ struct LoaderBundles : testing::Test, loader_fixture {
     EXPECT_EQ(f.temp_entries(), std::vector<std::string>{});
     EXPECT_EQ(f.probe.handler_references, 0);
   }
-  // The one call the client received came from an editor: the check flag,
-  // the installed runtime, the editor's user-data folder in this process's
-  // temporary folder, and two objects.
+  // The one call the client received came from the editor: the check flag,
+  // the installed runtime, the editor's user-data folder (in this process's
+  // temporary folder, and what the runtime was then given), the editor's
+  // options object (the runtime read its values) and its handler (the
+  // runtime's completions opened the editor).
   void expect_editor_call(const std::wstring& folder) {
     std::vector<std::string> calls = client_calls();
     ASSERT_EQ(calls.size(), 1u);
-    const std::string start = "client " + utf8_of(folder) + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll 1 0 " +
-                              f.folder + "\\tmp\\vin";
-    EXPECT_EQ(calls[0].rfind(start, 0), 0u) << calls[0];
+    const std::string start = "client " + utf8_of(folder) + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll 1 0 ";
+    ASSERT_EQ(calls[0].rfind(start, 0), 0u) << calls[0];
+    const std::string user_data = calls[0].substr(start.size(), calls[0].find(' ', start.size()) - start.size());
+    EXPECT_EQ(user_data.rfind(f.folder + "\\tmp\\vin", 0), 0u) << user_data;
+    const std::vector<std::string> records = f.records(nullptr);
+    for (const std::string& expected : {"CreateCoreWebView2EnvironmentWithOptions (null) " + user_data,
+                                        std::string("option TargetCompatibleBrowserVersion 131.0.2903.40 0x00000000")})
+      EXPECT_NE(std::find(records.begin(), records.end(), expected), records.end()) << expected;
   }
   // The browser was sent to the bundle's page.
   void expect_navigated(HWND window, const std::string& page) {

@@ -49,12 +49,21 @@ TEST_F(LoaderEntry, HandsTheRequestToTheInstalledRuntime) {
 }
 
 // A browser folder names a fixed-version runtime: no registry, runtime type
-// 1. An empty one means the installed runtime, as null does.
+// 1; a relative one lies in the program's folder (the build put one beside
+// this test). An empty one means the installed runtime, as null does.
 TEST_F(LoaderEntry, ABrowserFolderIsAFixedVersionRuntime) {
   const std::wstring fixed = runtime.add_folder("fixed");
   runtime_answers(refused);
   EXPECT_EQ(call(fixed.c_str()), refused);
   EXPECT_EQ(client_calls(), (std::vector<std::string>{client_line(fixed, 1, user_data, options, &handler)}));
+
+  wchar_t program[MAX_PATH];
+  ASSERT_LT(GetModuleFileNameW(nullptr, program, MAX_PATH), DWORD{MAX_PATH});
+  std::wstring beside = program;
+  beside = beside.substr(0, beside.rfind(L'\\') + 1) + L"relative-runtime";
+  f.clear_records();
+  EXPECT_EQ(call(L"relative-runtime"), refused);
+  EXPECT_EQ(client_calls(), (std::vector<std::string>{client_line(beside, 1, user_data, options, &handler)}));
 
   f.clear_records();
   EXPECT_EQ(call(L""), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
