@@ -1,5 +1,6 @@
 // One browser: controller, view and settings as one object with one count,
 // so a reference the editor forgets to give back keeps it alive and shows.
+#include "standin_live.h"
 #include "standin_runtime.h"
 
 #include <cstdlib>
@@ -30,6 +31,7 @@ struct standin_browser final : ICoreWebView2Controller4, ICoreWebView2, ICoreWeb
   IUnknown* web_message_handler = nullptr;
   IUnknown* navigation_handler = nullptr;
   IUnknown* new_window_handler = nullptr;
+  standin_live* live = nullptr;  // live mode: the page side is a real browser
 
   standin_browser(standin_environment* owner, HWND parent) : environment(owner), window(parent) {
     environment->AddRef();
@@ -95,6 +97,7 @@ struct standin_browser final : ICoreWebView2Controller4, ICoreWebView2, ICoreWeb
       if (slot == this) slot = nullptr;
     ReleaseSRWLockExclusive(&browsers_lock);
     drop_handlers();
+    standin_live_close(live);
     standin_record(window, "browser freed");
     if (standin) InterlockedDecrement(&standin->live_objects);
     standin_environment* owner = environment;
@@ -110,6 +113,7 @@ struct standin_browser final : ICoreWebView2Controller4, ICoreWebView2, ICoreWeb
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
     on_thread("put_Bounds");
     standin_record(window, "put_Bounds %ld %ld %ld %ld", bounds.left, bounds.top, bounds.right, bounds.bottom);
+    if (live) standin_live_bounds(live, bounds);
     return standin_failure(standin_fail_put_bounds);
   }
   HRESULT STDMETHODCALLTYPE MoveFocus(wv2_move_focus_reason reason) override {
@@ -123,6 +127,7 @@ struct standin_browser final : ICoreWebView2Controller4, ICoreWebView2, ICoreWeb
     if (closed) return S_OK;
     closed = true;
     drop_handlers();
+    standin_live_close(live);
     standin_discard_queued(environment);
     return S_OK;
   }
@@ -153,6 +158,7 @@ struct standin_browser final : ICoreWebView2Controller4, ICoreWebView2, ICoreWeb
     on_thread("Navigate");
     char line[1024];
     standin_record(window, "Navigate %s", standin_utf8(uri, line, sizeof line));
+    if (live && !standin_failure(standin_fail_navigate)) standin_live_navigate(live, uri);
     return standin_failure(standin_fail_navigate);
   }
   HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
@@ -172,6 +178,7 @@ struct standin_browser final : ICoreWebView2Controller4, ICoreWebView2, ICoreWeb
     if (bytes <= 0) line[5] = 0;
     if (standin && standin->record) standin->record(standin, window, line);
     free(line);
+    if (live) standin_live_post(live, message);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
@@ -222,6 +229,10 @@ standin_browser* standin_browser_create(standin_environment* environment, HWND p
   auto* browser = new (std::nothrow) standin_browser(environment, parent);
   if (!browser) return nullptr;
   if (standin) InterlockedIncrement(&standin->live_objects);
+  if (standin_live_wanted() && !(browser->live = standin_live_open(parent))) {
+    browser->Release();
+    return nullptr;
+  }
   AcquireSRWLockExclusive(&browsers_lock);
   for (auto& slot : browsers)
     if (!slot) {
