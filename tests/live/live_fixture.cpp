@@ -140,9 +140,24 @@ void live_fixture::wait_received(HWND window, size_t posted) {
       << received(window) << " of " << posted << " page messages arrived";
 }
 
-void live_fixture::drain(HWND window) {
+size_t live_fixture::drain(HWND window) {
   std::vector<std::string> reply = call({"posted", id(window)});
-  if (!reply.empty()) wait_received(window, std::stoul(reply[0]));
+  if (reply.empty()) return 0;
+  size_t posted = std::stoul(reply[0]);
+  wait_received(window, posted);
+  return posted;
+}
+
+void live_fixture::quiesce(HWND window) {
+  size_t page_posts = SIZE_MAX;
+  for (int round = 0; round < 50; ++round) {
+    size_t native_posts = f.posts(window).size();
+    settle(window);
+    size_t posted = drain(window);
+    if (posted == page_posts && f.posts(window).size() == native_posts) return;
+    page_posts = posted;
+  }
+  ADD_FAILURE() << "page and native side kept talking";
 }
 
 live_gesture live_fixture::drag(HWND window, int knob, int dy, int steps, bool release) {

@@ -44,8 +44,12 @@ class live_fixture {
   // The host thread has run everything the page posted (its messages, in
   // all, so far: a gesture's count).
   void wait_received(HWND window, size_t posted);
-  // Everything the page has posted so far has been handled.
-  void drain(HWND window);
+  // Everything the page has posted so far has been handled; answers how
+  // many messages that is.
+  size_t drain(HWND window);
+  // Both sides have handled everything the other sent, replies to replies
+  // included.
+  void quiesce(HWND window);
 
   live_gesture drag(HWND window, int knob, int dy, int steps, bool release = true);
   live_gesture key(HWND window, int knob, const char* key);
