@@ -219,6 +219,11 @@ std::vector<std::string> live_fixture::readouts(HWND window) {
 
 std::vector<std::string> live_fixture::problems(HWND window) { return call({"problems", id(window)}); }
 
+std::string live_fixture::screenshot(HWND window, const char* name) {
+  std::vector<std::string> reply = call({"screenshot", id(window), name});
+  return reply.empty() ? std::string() : reply[0];
+}
+
 void live_fixture::expect_page_closed(HWND window) { call({"closed", id(window)}); }
 
 size_t live_fixture::open_pages() {

@@ -59,6 +59,8 @@ class live_fixture {
   std::vector<float> shown(HWND window);
   std::vector<std::string> readouts(HWND window);
   std::vector<std::string> problems(HWND window);
+  // Saves the page as it looks now into the build tree; answers the file.
+  std::string screenshot(HWND window, const char* name);
   // The bridge has closed the page of that window.
   void expect_page_closed(HWND window);
   size_t open_pages();

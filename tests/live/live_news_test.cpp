@@ -101,6 +101,7 @@ TEST_F(LiveNews, FirstOpenStoresTheNotesReadingMarksThemForTheNextEditor) {
   const std::string system = live_fixture::read_file(file("nuvix-system"));
   EXPECT_EQ(system, rev + " {\"read\":\"" + rev + "\"}");
   EXPECT_TRUE(contains(live.f.posts(first->window), "m nuvixV1 getNews " + news));
+  EXPECT_NE(live.screenshot(first->window, "live-news-read.png"), "");
   close(first);
 
   // Another instance's new page finds them read.

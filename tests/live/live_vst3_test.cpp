@@ -104,6 +104,26 @@ TEST_F(LiveVst3, AutomationAndStateMoveThePage) {
   // The host's values did not come back as gestures.
   live.drain(editor->window);
   for (const handler_call& call : editor->handler.calls) EXPECT_EQ(call.what, "restart");
+  EXPECT_NE(live.screenshot(editor->window, "live-vst3-editor.png"), "");
+  expect_clean(*editor);
+}
+
+TEST_F(LiveVst3, TheResizedViewScalesThePageAndItsGestures) {
+  auto editor = open(live.f.parent);
+  ASSERT_NE(editor->window, nullptr);
+  ViewRect size = {0, 0, 1000, 500};
+  EXPECT_EQ(editor->view->vtbl->onSize(editor->view, &size), kResultOk);
+  // A value posted after the resize: once the page has it, it has its new size too.
+  editor->edit_vtbl()->setParamNormalized(editor->edit, editor->id(tone), 0.2);
+  live.settle(editor->window);
+  EXPECT_EQ(live.eval(editor->window, "innerWidth + 'x' + innerHeight"), "1000x500");
+  live.drain(editor->window);
+  editor->handler.calls.clear();
+  // 1.25 times the size: 50 pixels are 40 of the page's own, 20 %.
+  live_gesture drag = live.drag(editor->window, drive, 50, 5);
+  ASSERT_EQ(drag.shown.size(), 6u);
+  EXPECT_EQ(drag.shown.back(), 70);
+  EXPECT_EQ(editor->handler.calls, expected_calls(editor->id(drive), drag.shown, 100));
   expect_clean(*editor);
 }
 
