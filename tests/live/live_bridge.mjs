@@ -12,12 +12,13 @@
 // Lines are JSON arrays of strings, everything beyond ASCII escaped.
 
 import { spawn } from 'node:child_process';
-import { mkdir, readdir, readFile } from 'node:fs/promises';
+import { mkdir } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { descendants, running } from './live_processes.mjs';
 
 // The page tests' packages (scripts/deps.sh installs them).
 const require = createRequire(new URL('../page/package.json', import.meta.url));
@@ -64,26 +65,6 @@ function get_browser() {
       '--disable-component-update', '--no-first-run', '--disable-sync'],
   }).then((b) => { browser = b; return b; });
   return launching;
-}
-
-// Every process below this one except the program's: the browser's.
-async function descendants(exclude) {
-  const parents = new Map();
-  for (const name of await readdir('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = await readFile(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch { /* gone meanwhile */ }
-  }
-  const found = [];
-  const walk = (pid) => {
-    for (const [child, parent] of parents) {
-      if (parent === pid && child !== exclude) { found.push(child); walk(child); }
-    }
-  };
-  walk(process.pid);
-  return found;
 }
 
 // ---- one page per browser the native side creates ----
@@ -137,7 +118,7 @@ function forward(entry, seq, kind, text) {
 async function open_page(entry, uri, unix_path) {
   if (entry.closed) return;
   const b = await get_browser();
-  for (const pid of await descendants(child.pid)) browser_pids.add(pid);
+  for (const pid of await descendants(process.pid, child.pid)) browser_pids.add(pid);
   entry.context = await b.newContext({ viewport: entry.viewport });
   await entry.context.exposeBinding('__live_post', (_source, seq, kind, text) => forward(entry, seq, kind, text));
   await entry.context.addInitScript(page_shim);
@@ -335,13 +316,14 @@ async function finish(status) {
     for (const entry of entries) close_entry(entry);
     if (launching) {
       await launching.catch(() => {});
-      for (const pid of await descendants(child?.pid)) browser_pids.add(pid);
+      for (const pid of await descendants(process.pid, child?.pid)) browser_pids.add(pid);
       if (browser) await browser.close().catch(() => {});
     }
     // Nothing the browser started may outlive the run.
     let left = [];
     for (let tries = 0; tries < 100; tries++) {
-      left = [...browser_pids].filter((pid) => { try { process.kill(pid, 0); return true; } catch { return false; } });
+      left = [];
+      for (const pid of browser_pids) if (await running(pid)) left.push(pid);
       if (!left.length) break;
       await new Promise((r) => setTimeout(r, 100));
     }

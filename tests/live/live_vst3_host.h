@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,3 +45,8 @@ class live_vst3_host {
   HMODULE module = nullptr;
   IPluginFactory3* factory = nullptr;
 };
+
+// Readable handler calls in test failures.
+inline void PrintTo(const handler_call& call, std::ostream* out) {
+  *out << call.what << " " << call.id << " " << call.value;
+}
