@@ -122,6 +122,31 @@ TEST_F(LiveNews, FirstOpenStoresTheNotesReadingMarksThemForTheNextEditor) {
   close(second);
 }
 
+TEST_F(LiveNews, TwoEditorsOpeningOnAnEmptyStoreAgree) {
+  // Both find nothing and both try to store their notes: one of them wins,
+  // the other hears of it as a conflict or reads it, whatever the order.
+  auto first = host.open();
+  auto second = host.open();
+  ASSERT_NE(first->window, nullptr);
+  ASSERT_NE(second->window, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    live.quiesce(first->window);
+    live.quiesce(second->window);
+  }
+  const std::string rev = token(first->window);
+  const std::string news = live_fixture::read_file(file("nuvix-news"));
+  EXPECT_EQ(news.rfind(rev + " {", 0), 0u) << news;
+  EXPECT_NE(news.find(own_notes_title(first->window)), std::string::npos);
+  for (live_vst3_editor* editor : {first.get(), second.get()}) {
+    EXPECT_EQ(news_label(editor->window), "News, unread");
+    EXPECT_EQ(own_notes_title(editor->window), own_notes_title(first->window));
+  }
+  read_news(second->window);
+  EXPECT_EQ(live_fixture::read_file(file("nuvix-system")), rev + " {\"read\":\"" + rev + "\"}");
+  close(first);
+  close(second);
+}
+
 TEST_F(LiveNews, AFileDamagedBetweenOpensLeavesPageAndStoreWorking) {
   struct damage {
     const char* name;

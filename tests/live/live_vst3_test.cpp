@@ -47,7 +47,11 @@ struct LiveVst3 : testing::Test {
 TEST_F(LiveVst3, GesturesReachTheHostWithTheValuesThePageShowed) {
   auto editor = open(live.f.parent);
   ASSERT_NE(editor->window, nullptr);
-  // The page asked for its values and shows the controller's.
+  // The view pushed its values, the page asked for them once it was up, and
+  // shows the controller's.
+  size_t values = 0;
+  for (const std::string& post : live.f.posts(editor->window)) values += post.rfind("s ", 0) == 0;
+  EXPECT_EQ(values, 12u);
   EXPECT_EQ(live.shown(editor->window), defaults);
   EXPECT_EQ(live.readouts(editor->window), (std::vector<std::string>{"50.0 %", "50.0 %", "50.0 %", "100.0 %", "100.0 %"}));
 
