@@ -148,7 +148,11 @@ async function flush(entry) {
 
 function browser_line(entry, [kind, ...args]) {
   if (kind === 'navigate') {
-    entry.chain = entry.chain.then(() => open_page(entry, args[0], args[1]));
+    entry.chain = entry.chain.then(() => open_page(entry, args[0], args[1])).catch((e) => {
+      entry.problems.push(String(e));
+      entry.loaded ??= Promise.resolve(false);
+      changed();
+    });
   } else if (kind === 'bounds') {
     entry.viewport = { width: Math.max(1, Number(args[0])), height: Math.max(1, Number(args[1])) };
     entry.chain = entry.chain.then(() => entry.page && !entry.closed && entry.page.setViewportSize(entry.viewport));
@@ -213,15 +217,25 @@ const commands = {
   // unless told not to; answers the posts and the value shown at each step.
   async drag(id, index, dy, steps, release) {
     const entry = await page_of(id);
-    const { page } = entry;
-    const box = await dial(page, Number(index)).boundingBox();
-    const x = box.x + box.width / 2, y = box.y + box.height / 2;
-    await page.mouse.move(x, y);
-    await page.mouse.down();
-    const values = [await shown(page, Number(index))];
+    const box = await dial(entry.page, Number(index)).boundingBox();
+    entry.mouse = { index: Number(index), x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    await entry.page.mouse.move(entry.mouse.x, entry.mouse.y);
+    await entry.page.mouse.down();
+    const values = [await shown(entry.page, entry.mouse.index)];
+    const [posted, ...moved] = await commands.move(id, dy, steps, release);
+    return [posted, ...values, ...moved];
+  },
+  // Goes on with the drag in progress; answers the posts and the value
+  // shown after each step.
+  async move(id, dy, steps, release) {
+    const entry = await page_of(id);
+    const { page, mouse } = entry;
+    const values = [];
+    const y = mouse.y;
     for (let i = 1; i <= Number(steps); i++) {
-      await page.mouse.move(x, y - Number(dy) * i / Number(steps));
-      values.push(await shown(page, Number(index)));
+      mouse.y = y - Number(dy) * i / Number(steps);
+      await page.mouse.move(mouse.x, mouse.y);
+      values.push(await shown(page, mouse.index));
     }
     if (release !== '0') await page.mouse.up();
     return [await all_posted(entry), ...values];

@@ -1,5 +1,7 @@
 #include "live_fixture.h"
 
+#include "module_loader.h"
+
 #include "standin_line.h"
 #include "standin_live.h"
 
@@ -68,25 +70,18 @@ live_fixture::~live_fixture() {
   }
 }
 
-std::string live_fixture::windows_path(const std::string& build_path) {
-  std::string path = "Z:" + build_path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
 std::string live_fixture::copy_vst3_bundle(const std::string& name) {
   std::string bundle = f.folder + "\\" + name;
-  copy_tree(windows_path(SKARROW_VST3_BUNDLE), bundle);
+  copy_tree(native_path(SKARROW_VST3_BUNDLE), bundle);
   std::string binary_dir = bundle + "\\Contents\\x86_64-win";
-  EXPECT_TRUE(CopyFileA(windows_path(STANDIN_LOADER).c_str(), (binary_dir + "\\WebView2Loader.dll").c_str(), FALSE));
+  EXPECT_TRUE(CopyFileA(native_path(STANDIN_LOADER).c_str(), (binary_dir + "\\WebView2Loader.dll").c_str(), FALSE));
   return binary_dir + "\\quenvar-skarrow.vst3";
 }
 
 std::string live_fixture::copy_lv2_bundle(const std::string& name) {
   std::string bundle = f.folder + "\\" + name;
-  copy_tree(windows_path(SKARROW_LV2_BUNDLE), bundle);
-  EXPECT_TRUE(CopyFileA(windows_path(STANDIN_LOADER).c_str(), (bundle + "\\WebView2Loader.dll").c_str(), FALSE));
+  copy_tree(native_path(SKARROW_LV2_BUNDLE), bundle);
+  EXPECT_TRUE(CopyFileA(native_path(STANDIN_LOADER).c_str(), (bundle + "\\WebView2Loader.dll").c_str(), FALSE));
   return bundle + "\\quenvar-skarrow.dll";
 }
 
@@ -160,23 +155,34 @@ void live_fixture::quiesce(HWND window) {
   ADD_FAILURE() << "page and native side kept talking";
 }
 
-live_gesture live_fixture::drag(HWND window, int knob, int dy, int steps, bool release) {
+namespace {
+
+live_gesture gesture_of(const std::vector<std::string>& reply) {
   live_gesture gesture;
-  std::vector<std::string> reply = call({"drag", id(window), std::to_string(knob), std::to_string(dy),
-                                         std::to_string(steps), release ? "1" : "0"});
   if (reply.empty()) return gesture;
   gesture.posted = std::stoul(reply[0]);
   for (size_t i = 1; i < reply.size(); ++i) gesture.shown.push_back(strtof(reply[i].c_str(), nullptr));
+  return gesture;
+}
+
+}  // namespace
+
+live_gesture live_fixture::drag(HWND window, int knob, int dy, int steps, bool release) {
+  live_gesture gesture = gesture_of(call({"drag", id(window), std::to_string(knob), std::to_string(dy),
+                                          std::to_string(steps), release ? "1" : "0"}));
+  wait_received(window, gesture.posted);
+  return gesture;
+}
+
+live_gesture live_fixture::move(HWND window, int dy, int steps, bool release) {
+  live_gesture gesture =
+      gesture_of(call({"move", id(window), std::to_string(dy), std::to_string(steps), release ? "1" : "0"}));
   wait_received(window, gesture.posted);
   return gesture;
 }
 
 live_gesture live_fixture::key(HWND window, int knob, const char* key) {
-  live_gesture gesture;
-  std::vector<std::string> reply = call({"key", id(window), std::to_string(knob), key});
-  if (reply.size() != 2) return gesture;
-  gesture.posted = std::stoul(reply[0]);
-  gesture.shown.push_back(strtof(reply[1].c_str(), nullptr));
+  live_gesture gesture = gesture_of(call({"key", id(window), std::to_string(knob), key}));
   wait_received(window, gesture.posted);
   return gesture;
 }

@@ -52,6 +52,9 @@ class live_fixture {
   void quiesce(HWND window);
 
   live_gesture drag(HWND window, int knob, int dy, int steps, bool release = true);
+  // Goes on with a drag that was not released; shown holds the values after
+  // each step only.
+  live_gesture move(HWND window, int dy, int steps, bool release = true);
   live_gesture key(HWND window, int knob, const char* key);
   void click(HWND window, const char* selector);
   std::string eval(HWND window, const std::string& expression);
@@ -66,8 +69,6 @@ class live_fixture {
   size_t open_pages();
 
   static std::string id(HWND window);
-  // Windows path of a build-tree path.
-  static std::string windows_path(const std::string& build_path);
   static std::string read_file(const std::string& path, bool* exists = nullptr);
   static void write_file(const std::string& path, const std::string& bytes);
 

@@ -80,8 +80,7 @@ struct LiveLv2 : testing::Test {
     // A host tells a new UI every control port's value; port 7 is "enabled".
     const float ports[] = {50, 50, 50, 100, 100, 1};
     for (uint32_t i = 0; i < 6; ++i) port(i + 2, ports[i]);
-    live.settle(window);
-    live.drain(window);
+    live.quiesce(window);
   }
   void TearDown() override {
     if (ui) {

@@ -36,7 +36,7 @@ struct LiveVst3 : testing::Test {
   std::unique_ptr<live_vst3_editor> open(HWND parent = nullptr) {
     auto editor = host.open(parent);
     EXPECT_NE(editor->window, nullptr);
-    if (editor->window) live.settle(editor->window);
+    if (editor->window) live.quiesce(editor->window);
     return editor;
   }
   void expect_clean(live_vst3_editor& editor) {
@@ -112,6 +112,31 @@ TEST_F(LiveVst3, AutomationAndStateMoveThePage) {
   expect_clean(*editor);
 }
 
+TEST_F(LiveVst3, AutomationDuringADragIsWhereTheDragGoesOn) {
+  auto editor = open(live.f.parent);
+  ASSERT_NE(editor->window, nullptr);
+  live.drain(editor->window);
+  editor->handler.calls.clear();
+  live_gesture grab = live.drag(editor->window, drive, 20, 2, false);
+  ASSERT_EQ(grab.shown, (std::vector<float>{50, 55, 60}));
+
+  // The host moves the knob under the user's hand; the page shows it and
+  // the drag goes on from there.
+  editor->edit_vtbl()->setParamNormalized(editor->edit, editor->id(drive), 0.2);
+  live.settle(editor->window);
+  EXPECT_EQ(live.shown(editor->window)[drive], 20);
+  live_gesture rest = live.move(editor->window, 20, 2);
+  EXPECT_EQ(rest.shown, (std::vector<float>{25, 30}));
+
+  // The host's own value is no gesture of the page's.
+  std::vector<handler_call> expected = {{"begin", editor->id(drive), 0}};
+  for (double v : {50, 55, 60, 25, 30, 30}) expected.push_back({"perform", editor->id(drive), v / 100});
+  expected.push_back({"end", editor->id(drive), 0});
+  EXPECT_EQ(editor->handler.calls, expected);
+  EXPECT_EQ(editor->edit_vtbl()->getParamNormalized(editor->edit, editor->id(drive)), 0.3);
+  expect_clean(*editor);
+}
+
 TEST_F(LiveVst3, TheResizedViewScalesThePageAndItsGestures) {
   auto editor = open(live.f.parent);
   ASSERT_NE(editor->window, nullptr);
@@ -136,8 +161,6 @@ TEST_F(LiveVst3, TwoViewsOfTwoControllersStayApart) {
   auto second = open();
   ASSERT_NE(first->window, nullptr);
   ASSERT_NE(second->window, nullptr);
-  live.drain(first->window);
-  live.drain(second->window);
 
   live_gesture drag = live.drag(first->window, drive, -40, 4);
   EXPECT_EQ(first->handler.calls, expected_calls(first->id(drive), drag.shown, 100));
