@@ -18,7 +18,7 @@ import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { descendants, running } from './live_processes.mjs';
+import { command_line, descendants, running } from './live_processes.mjs';
 
 // The page tests' packages (scripts/deps.sh installs them).
 const require = createRequire(new URL('../page/package.json', import.meta.url));
@@ -274,6 +274,18 @@ const commands = {
   },
   async pages() {
     return [String(entries.filter((e) => !e.gone).length)];
+  },
+  // The browser runs no page process any more (each page's ends with it).
+  async no_renderers() {
+    for (const end = Date.now() + wait_limit_ms; ;) {
+      const left = [];
+      for (const pid of await descendants(process.pid, child.pid)) {
+        if ((await command_line(pid)).some((arg) => arg.includes('--type=renderer')) && await running(pid)) left.push(pid);
+      }
+      if (!left.length) return [];
+      if (Date.now() > end) throw new Error('page processes left: ' + left.join(' '));
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
   },
 };
 

@@ -34,3 +34,11 @@ export async function descendants(root, exclude) {
   walk(root);
   return found;
 }
+
+export async function command_line(pid) {
+  try {
+    return (await readFile(`/proc/${pid}/cmdline`, 'utf8')).split('\0');
+  } catch {
+    return [];
+  }
+}

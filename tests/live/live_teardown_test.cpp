@@ -68,6 +68,7 @@ TEST(LiveTeardown, ClosingAtAnyMomentLeavesNothingBehind) {
     EXPECT_FALSE(IsWindow(window));
     editor.reset();
     live.expect_page_closed(window);
+    live.call({"no_renderers"});
 
     EXPECT_TRUE(any_starts_with(live.f.records(window), "live closed"));
     EXPECT_TRUE(editor_fixture::pump_until([&] { return editor_fixture::thread_count() <= threads; }))
