@@ -1,7 +1,8 @@
 // The news end to end: the real page's news texts against the real news
-// store, with real files under a temporary APPDATA, through VST 3 editors
-// opened one after another.
+// store, with real files under a temporary APPDATA, through editors of both
+// modules opened one after another.
 #include "live_fixture.h"
+#include "live_lv2_host.h"
 #include "live_vst3_host.h"
 
 #include <gtest/gtest.h>
@@ -104,22 +105,27 @@ TEST_F(LiveNews, FirstOpenStoresTheNotesReadingMarksThemForTheNextEditor) {
   EXPECT_NE(live.screenshot(first->window, "live-news-read.png"), "");
   close(first);
 
-  // Another instance's new page finds them read.
-  auto second = open();
-  ASSERT_NE(second->window, nullptr);
+  // Another module instance's new page, here the LV2 module's, finds them read.
+  live_lv2_host lv2{live.copy_lv2_bundle()};
+  const float ports[] = {50, 50, 50, 100, 100, 1};
+  ASSERT_TRUE(lv2.open(live.f.parent, ports));
+  HWND second = lv2.window;
+  live.quiesce(second);
   std::vector<std::string> replies;
-  for (const std::string& post : live.f.posts(second->window))
+  for (const std::string& post : live.f.posts(second))
     if (post.rfind("m ", 0) == 0) replies.push_back(post);
   ASSERT_GE(replies.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(replies.begin(), replies.begin() + 4),
             (std::vector<std::string>{"m nuvixV1 initSid " + system, "m nuvixV1 initNews " + news,
                                       "m nuvixV1 initLatest " + live_fixture::read_file(file("skarrow\\latest")),
                                       "m nuvixV1 initDone "}));
-  EXPECT_EQ(news_label(second->window), "News");
-  EXPECT_EQ(live.eval(second->window, "document.getElementById('news-dot').hidden"), "true");
+  EXPECT_EQ(news_label(second), "News");
+  EXPECT_EQ(live.eval(second, "document.getElementById('news-dot').hidden"), "true");
   EXPECT_EQ(live_fixture::read_file(file("nuvix-news")), news);
   EXPECT_EQ(live_fixture::read_file(file("nuvix-system")), system);
-  close(second);
+  EXPECT_EQ(live.problems(second), std::vector<std::string>{});
+  lv2.close();
+  live.expect_page_closed(second);
 }
 
 TEST_F(LiveNews, TwoEditorsOpeningOnAnEmptyStoreAgree) {
