@@ -29,9 +29,10 @@ TEST(LiveTeardown, ClosingAtAnyMomentLeavesNothingBehind) {
     live.settle(editor->window);
   }
   const size_t windows = editor_fixture::editor_windows();
-  enum moment { at_once, page_loading, page_ready, mid_drag, news_in_flight };
-  const char* names[] = {"at once", "while the page loads", "page ready", "during a drag", "news replies in flight"};
-  for (moment m : {at_once, page_loading, page_ready, mid_drag, news_in_flight}) {
+  enum moment { at_once, page_loading, page_ready, mid_drag, news_in_flight, parent_gone };
+  const char* names[] = {"at once",          "while the page loads",   "page ready",
+                         "during a drag",    "news replies in flight", "after the host destroyed the parent"};
+  for (moment m : {at_once, page_loading, page_ready, mid_drag, news_in_flight, parent_gone}) {
     SCOPED_TRACE(names[m]);
     // An empty store each time, so the page has news to write.
     std::string appdata = live.appdata + "\\" + std::to_string(m);
@@ -62,6 +63,13 @@ TEST(LiveTeardown, ClosingAtAnyMomentLeavesNothingBehind) {
       }
       case news_in_flight:
         ASSERT_TRUE(editor_fixture::pump_until([&] { return any_starts_with(live.f.posts(window), "m nuvixV1 "); }));
+        break;
+      case parent_gone:
+        // The editor ends on its own; the view's close comes later.
+        live.settle(window);
+        DestroyWindow(editor->parent);
+        editor->parent = nullptr;
+        live.expect_page_closed(window);
         break;
     }
     EXPECT_EQ(editor->close(), 0u);
