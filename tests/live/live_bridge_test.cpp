@@ -3,6 +3,8 @@
 // plain editor host (the fixture's module side and a page of its own).
 #include "live_fixture.h"
 
+#include "standin_live.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +43,34 @@ TEST(LiveBridge, TextsCrossUnchangedAndInOrder) {
 
   editor_host_destroy(host);
   live.expect_page_closed(window);
+  EXPECT_EQ(live.open_pages(), 0u);
+}
+
+TEST(LiveBridge, ABrowserWhosePageSideCannotBeReachedDoesNotStart) {
+  live_fixture live;
+  ASSERT_TRUE(live.connected());
+  char port[16];
+  GetEnvironmentVariableA(standin_live_variable, port, sizeof port);
+  // A port nobody listens on: one just given back.
+  SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  closesocket(probe);
+  SetEnvironmentVariableA(standin_live_variable, std::to_string(ntohs(address.sin_port)).c_str());
+
+  const size_t windows = editor_fixture::editor_windows();
+  EXPECT_EQ(live.f.create(), nullptr);
+  SetEnvironmentVariableA(standin_live_variable, port);
+  bool failed = false;
+  for (const std::string& record : live.f.all_records()) failed |= record == "live connect failed";
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(editor_fixture::editor_windows(), windows);
+  EXPECT_EQ(live.f.temp_entries(), std::vector<std::string>{});
+  EXPECT_EQ(live.f.probe.live_objects, 0);
   EXPECT_EQ(live.open_pages(), 0u);
 }
 

@@ -12,13 +12,16 @@ inline constexpr char standin_live_variable[] = "SKARROW_STANDIN_LIVE";
 
 struct standin_live;
 
+// [any thread]
 bool standin_live_wanted();
-// Connects the browser created in window; null when the bridge cannot be
-// reached. Page messages arrive as injected web messages for that window.
+// [editor thread] Connects the browser created in window; null when the
+// bridge cannot be reached. Page messages arrive as injected web messages
+// for that window, from the link's own reader thread.
 standin_live* standin_live_open(HWND window);
 // [editor thread] What the editor asks of the browser.
 void standin_live_navigate(standin_live* live, const wchar_t* uri);
 void standin_live_bounds(standin_live* live, const RECT& bounds);
 void standin_live_post(standin_live* live, const wchar_t* text);
-// Ends the link and waits for its reader thread; live becomes null.
+// [editor thread] Ends the link and waits for its reader thread; live
+// becomes null. Null does nothing.
 void standin_live_close(standin_live*& live);
