@@ -137,6 +137,46 @@ TEST_F(LiveVst3, AutomationDuringADragIsWhereTheDragGoesOn) {
   expect_clean(*editor);
 }
 
+TEST_F(LiveVst3, APresetChosenInThePageReachesTheHostAsGestures) {
+  auto editor = open(live.f.parent);
+  ASSERT_NE(editor->window, nullptr);
+  const std::string box = "document.getElementById('preset-box').textContent";
+  const std::string first = live.eval(editor->window, "document.querySelector('#preset-list [role=option]').textContent");
+  const std::string last =
+      live.eval(editor->window, "document.querySelector('#preset-list [role=option]:last-child').textContent");
+  EXPECT_EQ(live.eval(editor->window, box), first);
+  live.drain(editor->window);
+  editor->handler.calls.clear();
+
+  const std::vector<float> before = live.shown(editor->window);
+  live.click(editor->window, "#preset-box");
+  live.click(editor->window, "#preset-list [role=option]:last-child");
+  const std::vector<float> after = live.shown(editor->window);
+  ASSERT_EQ(after.size(), 6u);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(live.eval(editor->window, box), last);
+  // One whole gesture per value the preset changes, in parameter order.
+  std::vector<handler_call> expected;
+  for (int i = 0; i < 6; ++i) {
+    if (after[i] == before[i]) continue;
+    const float max = i == volume ? 200 : i == bypass ? 1 : 100;
+    for (const handler_call& call : expected_calls(editor->id(i), {before[i], after[i]}, max)) expected.push_back(call);
+  }
+  EXPECT_EQ(editor->handler.calls, expected);
+
+  // A state with the first preset's values shows that preset; a value off
+  // every preset shows the last one chosen, marked as changed.
+  std::vector<uint8_t> blob = live_vst3_host::state_blob(defaults.data());
+  memory_stream stream(blob);
+  EXPECT_EQ(editor->edit_vtbl()->setComponentState(editor->edit, stream.stream()), kResultOk);
+  live.settle(editor->window);
+  EXPECT_EQ(live.eval(editor->window, box), first);
+  editor->edit_vtbl()->setParamNormalized(editor->edit, editor->id(drive), 0.51);
+  live.settle(editor->window);
+  EXPECT_EQ(live.eval(editor->window, box), first + " *");
+  expect_clean(*editor);
+}
+
 TEST_F(LiveVst3, TheResizedViewScalesThePageAndItsGestures) {
   auto editor = open(live.f.parent);
   ASSERT_NE(editor->window, nullptr);
