@@ -247,6 +247,18 @@ const commands = {
     await entry.page.keyboard.press(key);
     return [await all_posted(entry), await shown(entry.page, Number(index))];
   },
+  // Turns the mouse wheel over the knob's dial; answers the posts and the value shown.
+  async wheel(id, index, dy) {
+    const entry = await page_of(id);
+    await dial(entry.page, Number(index)).hover();
+    await entry.page.mouse.wheel(0, Number(dy));
+    return [await all_posted(entry), await shown(entry.page, Number(index))];
+  },
+  async dblclick(id, index) {
+    const entry = await page_of(id);
+    await dial(entry.page, Number(index)).dblclick();
+    return [await all_posted(entry), await shown(entry.page, Number(index))];
+  },
   async click(id, selector) {
     const entry = await page_of(id);
     await entry.page.locator(selector).click();

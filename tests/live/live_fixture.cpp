@@ -187,6 +187,18 @@ live_gesture live_fixture::key(HWND window, int knob, const char* key) {
   return gesture;
 }
 
+live_gesture live_fixture::wheel(HWND window, int knob, int dy) {
+  live_gesture gesture = gesture_of(call({"wheel", id(window), std::to_string(knob), std::to_string(dy)}));
+  wait_received(window, gesture.posted);
+  return gesture;
+}
+
+live_gesture live_fixture::double_click(HWND window, int knob) {
+  live_gesture gesture = gesture_of(call({"dblclick", id(window), std::to_string(knob)}));
+  wait_received(window, gesture.posted);
+  return gesture;
+}
+
 void live_fixture::click(HWND window, const char* selector) {
   std::vector<std::string> reply = call({"click", id(window), selector});
   if (!reply.empty()) wait_received(window, std::stoul(reply[0]));

@@ -56,6 +56,8 @@ class live_fixture {
   // each step only.
   live_gesture move(HWND window, int dy, int steps, bool release = true);
   live_gesture key(HWND window, int knob, const char* key);
+  live_gesture wheel(HWND window, int knob, int dy);
+  live_gesture double_click(HWND window, int knob);
   void click(HWND window, const char* selector);
   std::string eval(HWND window, const std::string& expression);
   // aria-valuenow of the five knobs and 1 or 0 for the bypass switch.

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int drive = 0, tone = 1, volume = 4, bypass = 5;
+constexpr int drive = 0, tone = 1, heat = 2, volume = 4, bypass = 5;
 const std::vector<float> defaults = {50, 50, 50, 100, 100, 0};
 
 // What a host must be told for a gesture whose page showed these values at
@@ -73,6 +73,20 @@ TEST_F(LiveVst3, GesturesReachTheHostWithTheValuesThePageShowed) {
   live.click(editor->window, "#bypass");
   EXPECT_EQ(editor->handler.calls, expected_calls(editor->id(bypass), {0, 1}, 1));
   EXPECT_EQ(editor->edit_vtbl()->getParamNormalized(editor->edit, editor->id(bypass)), 1.0);
+
+  editor->handler.calls.clear();
+  live_gesture wheel = live.wheel(editor->window, heat, -100);
+  EXPECT_EQ(wheel.shown, std::vector<float>{51});
+  EXPECT_EQ(editor->handler.calls, expected_calls(editor->id(heat), {50, 51}, 100));
+
+  // A double-click is two presses; the second puts the default back.
+  editor->handler.calls.clear();
+  const float dragged = drag.shown.back();
+  live_gesture reset = live.double_click(editor->window, drive);
+  EXPECT_EQ(reset.shown, std::vector<float>{50});
+  std::vector<handler_call> expected = expected_calls(editor->id(drive), {dragged}, 100);
+  for (const handler_call& call : expected_calls(editor->id(drive), {dragged, 50}, 100)) expected.push_back(call);
+  EXPECT_EQ(editor->handler.calls, expected);
 
   // What the host now holds is what the page shows, also after the page asks again.
   std::vector<float> now = live.shown(editor->window);
