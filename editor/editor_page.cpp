@@ -1,6 +1,7 @@
 // Messages between the page and the native side, on the editor thread.
 #include "editor_host.h"
 
+#include "editor_page_values.h"
 #include "editor_protocol.h"
 #include "editor_text.h"
 #include "editor_thread.h"
@@ -51,29 +52,26 @@ void editor_serve_request(editor_host* host, const MSG& msg) {
   ReleaseSemaphore(foreign ? host->foreign_reply_semaphore : host->reply_semaphore, 1, nullptr);
 }
 
+namespace {
+
+void relay_gesture(void* context, editor_page_kind kind, uint32_t index, float value) {
+  editor_page_callbacks& page = static_cast<editor_host*>(context)->page_callbacks;
+  auto relay = kind == editor_page_begin ? page.param_begin : kind == editor_page_set ? page.param_set : page.param_end;
+  relay(page.context, index, value);
+}
+
+void send_stored_value(void* context, uint32_t index, float value) {
+  editor_send_value(static_cast<editor_host*>(context), index, value);
+}
+
+void hand_text(void* context, const char* text) {
+  editor_host* host = static_cast<editor_host*>(context);
+  if (host->page_callbacks.message_handler) host->page_callbacks.message_handler(host, text);
+}
+
+}  // namespace
+
 void editor_host_handle_page_message(editor_host* host, const char* text) {
-  editor_page_callbacks& page = host->page_callbacks;
-  editor_page_message message = editor_protocol_read(text, page.count);
-  switch (message.kind) {
-    case editor_page_begin:
-    case editor_page_set:
-    case editor_page_end: {
-      // Stored first: a "g" served while the module's callback runs sees it.
-      page.page_values[message.index] = message.value;
-      auto relay = message.kind == editor_page_begin ? page.param_begin
-                   : message.kind == editor_page_set ? page.param_set
-                                                     : page.param_end;
-      relay(page.context, message.index, message.value);
-      break;
-    }
-    case editor_page_get_all:
-      for (uint64_t index = 0; index < page.count; ++index)
-        editor_send_value(host, static_cast<uint32_t>(index), page.page_values[index]);
-      break;
-    case editor_page_text:
-      if (page.message_handler) page.message_handler(host, message.text);
-      break;
-    case editor_page_ignored:
-      break;
-  }
+  const editor_page_actions actions = {host, relay_gesture, send_stored_value, hand_text};
+  editor_page_dispatch(host->page_callbacks.page_values, host->page_callbacks.count, text, actions);
 }

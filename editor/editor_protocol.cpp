@@ -60,6 +60,12 @@ editor_page_message editor_protocol_read(const char* message, uint64_t count) {
   return m;
 }
 
+void editor_protocol_format_value_utf8(char (&out)[editor_protocol_value_chars], uint32_t index, float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  snprintf(out, editor_protocol_value_chars, "s %08x %08x", index, bits);
+}
+
 void editor_protocol_format_value(wchar_t (&out)[editor_protocol_value_chars], uint32_t index,
                                   float value) {
   uint32_t bits;

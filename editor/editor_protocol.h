@@ -28,6 +28,8 @@ editor_page_message editor_protocol_read(const char* message, uint64_t count);
 // "s %08x %08x" and its terminator.
 inline constexpr size_t editor_protocol_value_chars = 20;
 
-// Formats the value message for the page.
+// Formats the value message for the page, as UTF-8 (the Linux editor) or
+// UTF-16 (the browser on Windows).
+void editor_protocol_format_value_utf8(char (&out)[editor_protocol_value_chars], uint32_t index, float value);
 void editor_protocol_format_value(wchar_t (&out)[editor_protocol_value_chars], uint32_t index,
                                   float value);

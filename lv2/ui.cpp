@@ -1,6 +1,5 @@
 #include "ui.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,47 +7,25 @@
 #include "engine/parameters.h"
 #include "lv2_uris.h"
 #include "news_store.h"
+#include "ui_ports.h"
 
 namespace {
 
 constexpr int32_t editor_width = 800, editor_height = 400;
-// Parameter index i lives on port i + 2 (after the audio ports).
-constexpr uint32_t parameter_ports[parameter_count] = {2, 3, 4, 5, 6, 7};
-// The bypass port is in the enabled sense, the page's bypass in the bypassed
-// sense.
-constexpr uint32_t enabled_port = 7;
 
 lv2_ui *from_handle(void *handle) { return static_cast<lv2_ui *>(handle); }
 
-// The same rule both ways: above 0 is 0, anything else 1.
-float flip_sense(float value) { return value > 0.0f ? 0.0f : 1.0f; }
-
-float clamp(int index, float value) {
-  const float max = float(parameter_table[index].max);
-  if (value < 0.0f) return 0.0f;
-  return value > max ? max : value;
-}
-
 const char *bundle_dir(void *context) { return from_handle(context)->bundle_path; }
 
-enum gesture_kind { gesture_begin, gesture_set, gesture_end };
-
-// [UI thread] Relayed from the editor thread. A value that is not a number
-// is dropped rather than written to the port.
-void gesture(void *context, uint32_t index, float value, gesture_kind kind) {
+// [UI thread] Relayed from the editor thread.
+void gesture(void *context, uint32_t index, float value, lv2_ui_gesture_kind kind) {
   lv2_ui *ui = from_handle(context);
-  if (index >= uint32_t(parameter_count) || std::isnan(value)) return;
-  const uint32_t port = parameter_ports[index];
-  if (port == enabled_port) value = flip_sense(value);
-  value = clamp(int(index), value);
-  if (kind == gesture_begin && ui->has_touch) ui->touch.touch(ui->touch.handle, port, true);
-  ui->write_function(ui->host_controller, port, sizeof value, 0, &value);
-  if (kind == gesture_end && ui->has_touch) ui->touch.touch(ui->touch.handle, port, false);
+  lv2_ui_gesture(ui->write_function, ui->host_controller, ui->has_touch ? &ui->touch : nullptr, kind, index, value);
 }
 
-void param_begin(void *context, uint32_t index, float value) { gesture(context, index, value, gesture_begin); }
-void param_set(void *context, uint32_t index, float value) { gesture(context, index, value, gesture_set); }
-void param_end(void *context, uint32_t index, float value) { gesture(context, index, value, gesture_end); }
+void param_begin(void *context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_begin); }
+void param_set(void *context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_set); }
+void param_end(void *context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_end); }
 
 // [UI thread] The page learns the values from the host's port events.
 LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *, const char *bundle_path,
@@ -101,13 +78,10 @@ void cleanup(LV2UI_Handle handle) {
 // [UI thread] Control ports only; the size and protocol are those of a
 // control port. Returns once the editor thread has the value.
 void port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const void *buffer) {
-  if (port < parameter_ports[0] || port > enabled_port || !buffer) return;
+  uint32_t index;
   float value;
-  std::memcpy(&value, buffer, sizeof value);
-  if (std::isnan(value)) return;
-  const int index = int(port - parameter_ports[0]);
-  if (port == enabled_port) value = flip_sense(value);
-  editor_host_set_parameter(from_handle(handle)->editor, uint32_t(index), clamp(index, value));
+  if (lv2_ui_port_to_page(port, buffer, &index, &value))
+    editor_host_set_parameter(from_handle(handle)->editor, index, value);
 }
 
 // [UI thread] The editor thread runs its own loop; the UI never asks to close.

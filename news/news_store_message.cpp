@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "news_store.h"
+#include "news_store_core.h"
 #include "news_store_reply.h"
 
 namespace {

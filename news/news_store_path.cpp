@@ -9,17 +9,6 @@ namespace {
 
 constexpr wchar_t maker_folder[] = L"\\Quenvar";
 
-// A component names one entry inside its folder: nothing that climbs out of
-// it, starts another path, or that Windows would trim into such a name.
-bool component_is_safe(const char* component) {
-  bool only_dots_and_spaces = true;
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(component); *c; ++c) {
-    if (*c < 0x20 || *c == 0x7f || *c == '\\' || *c == '/' || *c == ':') return false;
-    if (*c != '.' && *c != ' ') only_dots_and_spaces = false;
-  }
-  return !only_dots_and_spaces;
-}
-
 // UTF-16 length of a strict UTF-8 text, or 0 when it is empty or invalid.
 int utf16_length(const char* text) {
   int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
@@ -34,7 +23,7 @@ wchar_t* news_store_path(const char* const* components, size_t count, bool leave
   size_t total = base - 1 + wcslen(maker_folder);
   size_t used = leave_out_last && count > 0 ? count - 1 : count;
   for (size_t i = 0; i < count; ++i) {
-    if (!component_is_safe(components[i])) return nullptr;
+    if (!news_store_component_is_safe(components[i])) return nullptr;
     int n = utf16_length(components[i]);
     if (n == 0) return nullptr;
     if (i < used) total += 1 + size_t(n);

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "editor_host.h"
+#include "news_store_core.h"
 
 // false when the text could not be allocated (nothing is sent then).
 bool news_store_reply(editor_host* host, const char* const* pieces, size_t count);

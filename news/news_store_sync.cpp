@@ -5,11 +5,8 @@
 
 #include "news_store.h"
 #include "news_store_lock.h"
-#include "news_store_reply.h"
 
 namespace {
-
-constexpr size_t token_size = 8;
 
 enum class sync_outcome { failed, applied, conflict };
 
@@ -18,13 +15,10 @@ sync_outcome sync_locked(FILE* file, const char* token, const char* data) {
   if (_fseeki64(file, 0, SEEK_END) != 0) return sync_outcome::failed;
   int64_t size = _ftelli64(file);
   if (size < 0 || _fseeki64(file, 0, SEEK_SET) != 0) return sync_outcome::failed;
-  bool applies = size == 0;
-  if (!applies && token) {
-    // Compared as the page wrote it: text mode turns CR LF back into LF.
-    char stored[token_size];
-    applies = fread(stored, 1, token_size, file) == token_size && memcmp(stored, token, token_size) == 0;
-  }
-  if (!applies) return sync_outcome::conflict;
+  // Compared as the page wrote it: text mode turns CR LF back into LF.
+  char stored[news_store_token_size];
+  size_t got = size > 0 ? fread(stored, 1, news_store_token_size, file) : 0;
+  if (!news_store_token_applies(size, token, stored, got)) return sync_outcome::conflict;
   news_store_replace(file, data);
   return sync_outcome::applied;
 }
@@ -33,21 +27,12 @@ sync_outcome sync_locked(FILE* file, const char* token, const char* data) {
 
 void news_store_sync(editor_host* host, const char* id, const char* file_name, const char* body,
                      const char* conflict_word) {
-  const char* token = nullptr;  // none: only an empty file takes the data
+  const char* token;  // null: only an empty file takes the data
   const char* data;
-  if (body[0] == '-') {
-    if (!body[1]) return;
-    data = body + 2;
-  } else {
-    if (strnlen(body, token_size + 1) < token_size + 1) return;
-    token = body;
-    data = body + token_size + 1;
-  }
+  if (!news_store_split_body(body, &token, &data)) return;
 
   const char* components[2];
-  size_t count = 0;
-  if (id) components[count++] = id;
-  components[count++] = file_name;
+  const size_t count = news_store_sync_components(id, file_name, components);
   if (news_store_make_folders(components, count, true) != 0) return;
   wchar_t* path = news_store_path(components, count, false);
   if (!path) return;
@@ -63,8 +48,7 @@ void news_store_sync(editor_host* host, const char* id, const char* file_name, c
   news_store_unlock(file);
   fclose(file);
   if (current) {
-    const char* reply[] = {"nuvixV1 ", conflict_word, " ", current};
-    news_store_reply(host, reply, 4);
+    news_store_reply_conflict(host, conflict_word, current);
     free(current);
   }
 }

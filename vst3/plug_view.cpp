@@ -14,6 +14,8 @@
 #include "editor_host.h"
 #include "module_entry.h"
 #include "news_store.h"
+#else
+#include "plug_view_linux.h"
 #endif
 
 namespace {
@@ -41,15 +43,15 @@ void close_editor(plug_view *v) {
   v->timer_id = 0;
 }
 #else
-void close_editor(plug_view *) {}
+void close_editor(plug_view *v) { plug_view_linux_close(v); }
 #endif
 
-bool is_hwnd(FIDString type) {
+// "HWND" on Windows, "X11EmbedWindowID" on Linux.
+bool is_platform_type(FIDString type) {
 #if defined(_WIN32)
   return type && std::strcmp(type, kPlatformTypeHWND) == 0;
 #else
-  (void)type;
-  return false;  // no window system the editor embeds into
+  return plug_view_linux_supports(type);
 #endif
 }
 
@@ -98,12 +100,14 @@ uint32_t release(void *self) {
   return 0;
 }
 
-tresult is_platform_type_supported(void *, FIDString type) { return is_hwnd(type) ? kResultOk : kResultFalse; }
+tresult is_platform_type_supported(void *, FIDString type) {
+  return is_platform_type(type) ? kResultOk : kResultFalse;
+}
 
 // [main thread]
 tresult attached(void *self, void *parent, FIDString type) {
   plug_view *v = from_face(self);
-  if (!is_hwnd(type) || v->editor_host || !parent) return kInvalidArgument;
+  if (!is_platform_type(type) || v->editor_host || !parent) return kInvalidArgument;
 #if defined(_WIN32)
   if (!module_dir || !resources_dir) return kResultFalse;
   const editor_callbacks callbacks = {v,          "vst3",           loader_dir,          resource_dir,
@@ -124,7 +128,10 @@ tresult attached(void *self, void *parent, FIDString type) {
     for (int i = 0; i < parameter_count; ++i) editor_host_set_parameter(host, uint32_t(i), float(v->controller->values[i]));
   return kResultOk;
 #else
-  return kInvalidArgument;
+  const tresult opened = plug_view_linux_open(v, parent);
+  if (opened == kResultOk && v->controller)
+    for (int i = 0; i < parameter_count; ++i) plug_view_linux_send(v, i, float(v->controller->values[i]));
+  return opened;
 #endif
 }
 
@@ -151,7 +158,8 @@ tresult get_size(void *self, ViewRect *size) {
     if (size->right > 0 && size->bottom > 0) return kResultOk;
   }
 #else
-  (void)self;
+  plug_view_linux_size(from_face(self), size);
+  return kResultOk;
 #endif
   size->right = editor_width;
   size->bottom = editor_height;
@@ -166,6 +174,8 @@ tresult on_size(void *self, ViewRect *size) {
 #if defined(_WIN32)
   SetWindowPos(v->editor_host->editor_window, nullptr, 0, 0, size->right - size->left, size->bottom - size->top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+#else
+  plug_view_linux_resize(v, size);
 #endif
   return kResultOk;
 }
@@ -215,7 +225,7 @@ void plug_view_send_value(plug_view *view, int index, float value) {
 #if defined(_WIN32)
   if (view->editor_host) editor_host_set_parameter(view->editor_host, uint32_t(index), value);
 #else
-  (void)view, (void)index, (void)value;
+  plug_view_linux_send(view, index, value);
 #endif
 }
 

@@ -14,7 +14,9 @@ struct plug_view {
   const IPlugViewVtbl *plug_view_face;
   int32_t refcount;
   IPlugFrame *frame;               // not counted, not otherwise used
-  struct editor_host *editor_host;  // while attached, else null
+  // While attached, else null. On Linux the view's record of
+  // plug_view_linux.cpp: the editor process and the run loop's handlers.
+  struct editor_host *editor_host;
   // Not counted. The controller clears it when it goes first, so a view the
   // host still holds never reaches a freed controller.
   struct controller *controller;

@@ -1,14 +1,14 @@
 #!/bin/sh
 # module_symbols.sh linux|windows MODULE TOOL: the module exports exactly
-# lv2_descriptor (and lv2ui_descriptor on Windows, where the UI lives in the
-# same file); a Windows module imports only system DLLs.
+# lv2_descriptor and lv2ui_descriptor (the UI lives in the same file); a
+# Windows module imports only system DLLs.
 set -u
 platform=$1 module=$2 tool=$3
 fail() { echo "FAIL: $*"; exit 1; }
 
 if [ "$platform" = linux ]; then
   exports=$("$tool" -D --defined-only "$module" | awk '{print $3}' | sort -u | tr '\n' ' ')
-  [ "$exports" = "lv2_descriptor " ] || fail "exports: $exports"
+  [ "$exports" = "lv2_descriptor lv2ui_descriptor " ] || fail "exports: $exports"
   echo "exports: $exports"
   exit 0
 fi

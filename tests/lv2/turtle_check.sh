@@ -3,8 +3,8 @@
 # hold the bundle's Turtle for each platform; every file parses, validates
 # against LV2's own schema bundles in LV2_DIR (whatever else is
 # installed there), declares what the module does, lists every preset, and
-# the two platforms differ only in the module's file name and the Windows
-# editor UI.
+# the two platforms differ only in the module's file name and the editor UI's
+# kind (Windows UI, X11 UI) and features.
 set -u
 dir=$1 serdi=$2 validate=$3 lv2_dir=$4
 fail() { echo "FAIL: $*"; exit 1; }
@@ -65,12 +65,13 @@ echo "presets listed in the manifest"
 for file in $files; do
   other=$(diff "$dir/linux/$file" "$dir/windows/$file" | grep '^[<>]' |
     grep -v -E '^[<>].*<quenvar-skarrow\.(so|dll)>' |
-    grep -v -E '^[<>] *$|^>.*(ui:|/ui#|/skarrow/editor>)')
+    grep -v -E '^[<>] *$|^[<>].*(ui:|/ui#|/skarrow/editor>)')
   [ -z "$other" ] || fail "$file differs beyond the module name: $other"
 done
 grep -q '<quenvar-skarrow.so>' "$dir/linux/manifest.ttl" || fail "linux manifest names no .so"
 grep -q '<quenvar-skarrow.dll>' "$dir/windows/manifest.ttl" || fail "windows manifest names no .dll"
 grep -q 'a ui:WindowsUI' "$dir/windows/manifest.ttl" || fail "windows manifest declares no UI"
 grep -q 'ui#ui> <https://quenvar.com/plugins/skarrow/editor>' "$dir/windows/skarrow.ttl" || fail "windows plug-in names no UI"
-grep -q 'ui:' "$dir/linux/manifest.ttl" "$dir/linux/skarrow.ttl" && fail "linux declares a UI"
-echo "platforms differ only in the module file name and the Windows UI"
+grep -q 'a ui:X11UI' "$dir/linux/manifest.ttl" || fail "linux manifest declares no X11 UI"
+grep -q 'ui#ui> <https://quenvar.com/plugins/skarrow/editor>' "$dir/linux/skarrow.ttl" || fail "linux plug-in names no UI"
+echo "platforms differ only in the module file name and the editor UI"

@@ -39,11 +39,11 @@ TEST_F(PlugViewTest, PlatformTypes) {
     tresult supported;
   } rows[] = {
 #if defined(_WIN32)
-      {"HWND", kResultOk},
+      {"HWND", kResultOk}, {"X11EmbedWindowID", kResultFalse},
 #else
-      {"HWND", kResultFalse},
+      {"HWND", kResultFalse}, {"X11EmbedWindowID", kResultOk},
 #endif
-      {"NSView", kResultFalse}, {"X11EmbedWindowID", kResultFalse}, {"hwnd", kResultFalse}, {"", kResultFalse},
+      {"NSView", kResultFalse}, {"hwnd", kResultFalse}, {"", kResultFalse},
       {nullptr, kResultFalse}};
   int parent = 0;
   for (const row &r : rows) {

@@ -1,0 +1,49 @@
+#include "ui_ports.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/parameters.h"
+
+namespace {
+
+// Parameter index i lives on port i + 2 (after the audio ports).
+constexpr uint32_t parameter_ports[parameter_count] = {2, 3, 4, 5, 6, 7};
+// The bypass port is in the enabled sense, the page's bypass in the bypassed
+// sense.
+constexpr uint32_t enabled_port = 7;
+
+// The same rule both ways: above 0 is 0, anything else 1.
+float flip_sense(float value) { return value > 0.0f ? 0.0f : 1.0f; }
+
+float clamp(int index, float value) {
+  const float max = float(parameter_table[index].max);
+  if (value < 0.0f) return 0.0f;
+  return value > max ? max : value;
+}
+
+}  // namespace
+
+void lv2_ui_gesture(LV2UI_Write_Function write_function, LV2UI_Controller controller, const LV2UI_Touch* touch,
+                    lv2_ui_gesture_kind kind, uint32_t index, float value) {
+  // A value that is not a number is dropped rather than written to the port.
+  if (index >= uint32_t(parameter_count) || std::isnan(value)) return;
+  const uint32_t port = parameter_ports[index];
+  if (port == enabled_port) value = flip_sense(value);
+  value = clamp(int(index), value);
+  if (kind == lv2_ui_gesture_begin && touch) touch->touch(touch->handle, port, true);
+  write_function(controller, port, sizeof value, 0, &value);
+  if (kind == lv2_ui_gesture_end && touch) touch->touch(touch->handle, port, false);
+}
+
+bool lv2_ui_port_to_page(uint32_t port, const void* buffer, uint32_t* index, float* value) {
+  if (port < parameter_ports[0] || port > enabled_port || !buffer) return false;
+  float v;
+  std::memcpy(&v, buffer, sizeof v);
+  if (std::isnan(v)) return false;
+  const int i = int(port - parameter_ports[0]);
+  if (port == enabled_port) v = flip_sense(v);
+  *index = uint32_t(i);
+  *value = clamp(i, v);
+  return true;
+}

@@ -1,0 +1,120 @@
+// The LV2 UI on Linux: an X11 UI whose page runs in the editor process
+// "skarrow-editor" beside the module, embedded in the host's parent window.
+// Values reach it as port events and leave it as port writes, as on Windows;
+// the host's idle calls read the editor process's messages.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <lv2/ui/ui.h>
+
+#include "editor_client.h"
+#include "engine/parameters.h"
+#include "lv2_uris.h"
+#include "ui_ports.h"
+
+namespace {
+
+constexpr int32_t editor_width = 800, editor_height = 400;
+
+struct lv2_x11_ui {
+  editor_client* editor;  // owned
+  LV2UI_Write_Function write_function;
+  LV2UI_Controller host_controller;  // handed back with every write
+  uint8_t has_touch;                 // the host offered LV2_UI__touch
+  LV2UI_Touch touch;                 // valid when has_touch is set
+};
+
+lv2_x11_ui* from_handle(void* handle) { return static_cast<lv2_x11_ui*>(handle); }
+
+// [main thread] Read from the editor process during idle.
+void gesture(void* context, uint32_t index, float value, lv2_ui_gesture_kind kind) {
+  lv2_x11_ui* ui = from_handle(context);
+  lv2_ui_gesture(ui->write_function, ui->host_controller, ui->has_touch ? &ui->touch : nullptr, kind, index, value);
+}
+
+void param_begin(void* context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_begin); }
+void param_set(void* context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_set); }
+void param_end(void* context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_end); }
+
+// The bundle folder as the host names it, with or without its trailing "/".
+std::string in_bundle(const char* bundle_path, const char* name) {
+  std::string path = bundle_path;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + name;
+}
+
+// [main thread] Needs the host's parent window: an X11 UI has nothing to show
+// on its own. The page learns the values from the host's port events.
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundle_path,
+                         LV2UI_Write_Function write_function, LV2UI_Controller controller, LV2UI_Widget* widget,
+                         const LV2_Feature* const* features) {
+  if (widget) *widget = nullptr;
+  if (!bundle_path || !write_function || !widget) return nullptr;
+  void* parent = nullptr;
+  const LV2UI_Resize* resize = nullptr;
+  const LV2UI_Touch* touch = nullptr;
+  for (const LV2_Feature* const* f = features; f && *f; ++f) {
+    if (std::strcmp((*f)->URI, LV2_UI__parent) == 0)
+      parent = (*f)->data;
+    else if (std::strcmp((*f)->URI, LV2_UI__touch) == 0)
+      touch = static_cast<const LV2UI_Touch*>((*f)->data);
+    else if (std::strcmp((*f)->URI, LV2_UI__resize) == 0)
+      resize = static_cast<const LV2UI_Resize*>((*f)->data);
+  }
+  if (!parent) return nullptr;
+  lv2_x11_ui* ui = static_cast<lv2_x11_ui*>(std::calloc(1, sizeof(lv2_x11_ui)));
+  if (!ui) return nullptr;
+  ui->write_function = write_function;
+  ui->host_controller = controller;
+  if (touch) {
+    ui->has_touch = 1;
+    ui->touch = *touch;
+  }
+  // The host sizes its parent to the editor; the editor then follows the parent.
+  if (resize && resize->ui_resize) resize->ui_resize(resize->handle, editor_width, editor_height);
+  const editor_client_callbacks callbacks = {ui, param_begin, param_set, param_end};
+  ui->editor = editor_client_create(in_bundle(bundle_path, editor_client_program).c_str(),
+                                    in_bundle(bundle_path, "index.html").c_str(), reinterpret_cast<uintptr_t>(parent),
+                                    editor_width, editor_height, &callbacks, parameter_count);
+  if (!ui->editor) {
+    std::free(ui);
+    return nullptr;
+  }
+  *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(ui->editor->window));
+  return ui;
+}
+
+// [main thread] Ends the editor process.
+void cleanup(LV2UI_Handle handle) {
+  lv2_x11_ui* ui = from_handle(handle);
+  editor_client_destroy(ui->editor);
+  std::free(ui);
+}
+
+// [main thread] Control ports only.
+void port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const void* buffer) {
+  uint32_t index;
+  float value;
+  if (lv2_ui_port_to_page(port, buffer, &index, &value))
+    editor_client_set_parameter(from_handle(handle)->editor, index, value);
+}
+
+// [main thread] Handles the page's messages; 1 once the editor process has
+// gone, so the host closes the UI (a new one starts a new process).
+int idle(LV2UI_Handle handle) { return editor_client_poll(from_handle(handle)->editor) ? 0 : 1; }
+
+const LV2UI_Idle_Interface idle_interface = {idle};
+
+const void* extension_data(const char* uri) {
+  return uri && std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &idle_interface : nullptr;
+}
+
+const LV2UI_Descriptor ui_descriptor = {SKARROW_LV2_UI_URI, instantiate, cleanup, port_event, extension_data};
+
+}  // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+  return index == 0 ? &ui_descriptor : nullptr;
+}

@@ -1,0 +1,43 @@
+#include <cstring>
+
+#include "news_store_core.h"
+#include "news_store_reply.h"
+
+bool news_store_split_body(const char* body, const char** token, const char** data) {
+  if (body[0] == '-') {
+    if (!body[1]) return false;
+    *token = nullptr;
+    *data = body + 2;
+    return true;
+  }
+  if (strnlen(body, news_store_token_size + 1) < news_store_token_size + 1) return false;
+  *token = body;
+  *data = body + news_store_token_size + 1;
+  return true;
+}
+
+bool news_store_token_applies(int64_t size, const char* token, const char* stored, size_t got) {
+  if (size == 0) return true;
+  return token && got == news_store_token_size && memcmp(stored, token, news_store_token_size) == 0;
+}
+
+bool news_store_component_is_safe(const char* component) {
+  bool only_dots_and_spaces = true;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(component); *c; ++c) {
+    if (*c < 0x20 || *c == 0x7f || *c == '\\' || *c == '/' || *c == ':') return false;
+    if (*c != '.' && *c != ' ') only_dots_and_spaces = false;
+  }
+  return !only_dots_and_spaces;
+}
+
+size_t news_store_sync_components(const char* id, const char* file_name, const char* (&components)[2]) {
+  size_t count = 0;
+  if (id) components[count++] = id;
+  components[count++] = file_name;
+  return count;
+}
+
+void news_store_reply_conflict(editor_host* host, const char* conflict_word, const char* current) {
+  const char* reply[] = {"nuvixV1 ", conflict_word, " ", current};
+  news_store_reply(host, reply, 4);
+}

@@ -1,0 +1,179 @@
+// The Linux news store against real files in a temporary XDG_CONFIG_HOME:
+// the page's texts, LF kept as sent, the id rule, and a lock held by another
+// process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "news_store_core.h"
+#include "news_store_posix.h"
+
+namespace {
+
+std::vector<std::string> sent;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "(absent)";
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+class news_posix : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/skarrow-news-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    base = root + "/Quenvar";
+    sent.clear();
+  }
+  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+  void send(const std::string& text) { news_store_handle_message(nullptr, text.c_str()); }
+  std::string root, base;
+};
+
+}  // namespace
+
+void editor_host_send_text(editor_host*, const char* text) { sent.emplace_back(text); }
+
+TEST_F(news_posix, init_reads_the_three_files_and_keeps_lf) {
+  send("nuvixV1 init u1");
+  EXPECT_EQ(sent, std::vector<std::string>{"nuvixV1 initDone "});
+  ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((base + "/u1").c_str(), 0777), 0);
+  write_file(base + "/nuvix-system", "sid\n");
+  write_file(base + "/nuvix-news", "");
+  write_file(base + "/u1/latest", "L0000001 x\r\ny");
+  sent.clear();
+  send("nuvixV1 init u1");
+  EXPECT_EQ(sent, (std::vector<std::string>{"nuvixV1 initSid sid\n", "nuvixV1 initNews ",
+                                            "nuvixV1 initLatest L0000001 x\r\ny", "nuvixV1 initDone "}));
+}
+
+TEST_F(news_posix, writes_and_conditional_updates_follow_the_token_rule) {
+  struct step {
+    const char* text;
+    const char* reply;  // null: none
+    const char* news;   // the news file afterwards
+  };
+  const step steps[] = {
+      {"nuvixV1 syncNews - N0000001 first\nline", nullptr, "N0000001 first\nline"},
+      {"nuvixV1 syncNews - N0000002 again", "nuvixV1 syncNewsConflict N0000001 first\nline",
+       "N0000001 first\nline"},
+      {"nuvixV1 syncNews n0000001 N0000003 case", "nuvixV1 syncNewsConflict N0000001 first\nline",
+       "N0000001 first\nline"},
+      {"nuvixV1 syncNews N0000001 N0000004 taken", nullptr, "N0000004 taken"},
+      {"nuvixV1 syncNews N000000", nullptr, "N0000004 taken"},  // too short: ignored
+      {"nuvixV1 syncNewsForce short", nullptr, "short"},
+      {"nuvixV1 syncNews ABCDEFGH x", "nuvixV1 syncNewsConflict short", "short"},
+      {"nuvixV1 getNews ", "nuvixV1 getNews short", "short"},
+      {"nuvixV1 getNews", nullptr, "short"},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.text);
+    sent.clear();
+    send(s.text);
+    EXPECT_EQ(sent, s.reply ? std::vector<std::string>{s.reply} : std::vector<std::string>{});
+    EXPECT_EQ(read_file(base + "/nuvix-news"), s.news);
+  }
+  send("nuvixV1 newSid a\nb");
+  EXPECT_EQ(read_file(base + "/nuvix-system"), "a\nb");
+  send("nuvixV1 syncLatest u7 - L0000001 new");
+  EXPECT_EQ(read_file(base + "/u7/latest"), "L0000001 new");
+  send("nuvixV1 syncLatestForce u8 forced");
+  EXPECT_EQ(read_file(base + "/u8/latest"), "forced");
+}
+
+TEST_F(news_posix, ids_that_leave_their_folder_touch_nothing) {
+  for (const char* id : {"..", ".", "a/b", "a\\b", "a:b", "tab\there", ". .", ""}) {
+    SCOPED_TRACE(id);
+    sent.clear();
+    send(std::string("nuvixV1 syncLatestForce ") + id + " x");
+    send(std::string("nuvixV1 syncLatest ") + id + " - x");
+    send(std::string("nuvixV1 init ") + id);
+    EXPECT_EQ(sent, std::vector<std::string>{});  // init: the read fails, nothing is said
+  }
+  EXPECT_EQ(read_file(root + "/latest"), "(absent)");
+  EXPECT_EQ(read_file(base + "/latest"), "(absent)");
+}
+
+TEST_F(news_posix, home_config_is_the_default_and_a_relative_setting_is_ignored) {
+  setenv("XDG_CONFIG_HOME", "relative/folder", 1);
+  std::string home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", root.c_str(), 1);
+  send("nuvixV1 syncNewsForce at-home");
+  EXPECT_EQ(read_file(root + "/.config/Quenvar/nuvix-news"), "at-home");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  const char* news[] = {news_store_news_file};
+  char* content = nullptr;
+  EXPECT_EQ(news_store_read(news, 1, &content), -1);
+  setenv("HOME", home.c_str(), 1);
+}
+
+namespace {
+
+// Whether the thread sits in a lock-waiting fcntl (x86-64 syscall 72).
+bool waits_in_fcntl(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return (in >> number) && number == SYS_fcntl;
+}
+
+}  // namespace
+
+// Another process holds the lock on an empty news file; an update waits for
+// it, and when the holder leaves content behind, the update sees it and
+// reports the conflict instead of overwriting.
+TEST_F(news_posix, an_update_waits_for_the_lock_of_another_process) {
+  ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
+  const std::string path = base + "/nuvix-news";
+  int to_child[2], to_parent[2];
+  ASSERT_EQ(pipe2(to_child, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(to_parent, O_CLOEXEC), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+    char go = 0;
+    if (fd < 0 || news_store_posix_lock(fd) != 0) _exit(1);
+    if (write(to_parent[1], "L", 1) != 1 || read(to_child[0], &go, 1) != 1) _exit(2);
+    if (news_store_posix_replace(fd, "C0000001 from the holder") != 0) _exit(3);
+    _exit(0);  // the lock goes with the process
+  }
+  char locked = 0;
+  ASSERT_EQ(read(to_parent[0], &locked, 1), 1);
+  std::atomic<pid_t> tid{0};
+  std::thread updater([&] {
+    tid = pid_t(syscall(SYS_gettid));
+    send("nuvixV1 syncNews - N0000001 mine");
+  });
+  while (tid == 0 || !waits_in_fcntl(tid)) std::this_thread::yield();
+  EXPECT_EQ(read_file(path), "");
+  ASSERT_EQ(write(to_child[1], "G", 1), 1);
+  updater.join();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(sent, std::vector<std::string>{"nuvixV1 syncNewsConflict C0000001 from the holder"});
+  EXPECT_EQ(read_file(path), "C0000001 from the holder");
+  for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
+}

@@ -1,0 +1,17 @@
+// What the Linux editor tests look at in /proc: the test process's children
+// (the editor processes it started), their descriptors and their end.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Children of this process, zombies included.
+std::vector<pid_t> probe_children();
+// The state letter of a process ('Z' zombie), or 0 when it is gone.
+char probe_state(pid_t pid);
+// The targets of a process's open descriptors ("pipe:[123]", paths ...).
+std::vector<std::string> probe_descriptors(pid_t pid);
+// The target of one of our own descriptors.
+std::string probe_own_descriptor(int fd);

@@ -1,0 +1,154 @@
+#include "plug_view_linux.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "abi_run_loop.h"
+#include "editor_client.h"
+#include "engine/parameters.h"
+#include "module_entry.h"
+#include "plug_view.h"
+
+// The view's editor in the Linux module: the editor process and the two
+// handlers the host's run loop calls. Freed when the view is done with it and
+// the host has released both handlers.
+struct editor_host {
+  IEventHandler events;  // reached through &events: its owner is found by offset
+  ITimerHandler timer;
+  int32_t references;  // the view's one, plus whatever the host holds
+  editor_client *client;
+  IRunLoop *run_loop;  // referenced
+  plug_view *view;     // null once the view is done
+  int32_t width, height;
+};
+
+namespace {
+
+constexpr int32_t editor_width = 800, editor_height = 400;
+// The same period as the Windows view's idle timer.
+constexpr uint64_t idle_period_ms = 20;
+
+editor_host *from_events(void *self) {
+  return reinterpret_cast<editor_host *>(static_cast<char *>(self) - offsetof(editor_host, events));
+}
+editor_host *from_timer(void *self) {
+  return reinterpret_cast<editor_host *>(static_cast<char *>(self) - offsetof(editor_host, timer));
+}
+
+uint32_t add_reference(editor_host *e) { return uint32_t(++e->references); }
+
+uint32_t drop_reference(editor_host *e) {
+  const int32_t count = --e->references;
+  if (count > 0) return uint32_t(count);
+  delete e;
+  return 0;
+}
+
+tresult query(editor_host *e, void *self, const char *iid, const vst3_uid &own, void **obj) {
+  if (!obj) return kInvalidArgument;
+  if (vst3_uid_equal(iid, FUnknown_iid) || vst3_uid_equal(iid, own)) {
+    *obj = self;
+    add_reference(e);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+// [main thread] Reads the editor process; once it has gone the handlers
+// leave the run loop, and the view stays attached with nothing in it until
+// the host removes it.
+void serve(editor_host *e) {
+  if (!e->view || !e->client || editor_client_poll(e->client)) return;
+  e->run_loop->vtbl->unregisterEventHandler(e->run_loop, &e->events);
+  e->run_loop->vtbl->unregisterTimer(e->run_loop, &e->timer);
+}
+
+tresult events_query(void *self, const char *iid, void **obj) {
+  return query(from_events(self), self, iid, IEventHandler_iid, obj);
+}
+uint32_t events_add_ref(void *self) { return add_reference(from_events(self)); }
+uint32_t events_release(void *self) { return drop_reference(from_events(self)); }
+// [main thread]
+void on_fd_is_set(void *self, int) { serve(from_events(self)); }
+
+tresult timer_query(void *self, const char *iid, void **obj) {
+  return query(from_timer(self), self, iid, ITimerHandler_iid, obj);
+}
+uint32_t timer_add_ref(void *self) { return add_reference(from_timer(self)); }
+uint32_t timer_release(void *self) { return drop_reference(from_timer(self)); }
+// [main thread]
+void on_timer(void *self) { serve(from_timer(self)); }
+
+const IEventHandlerVtbl events_vtbl = {{events_query, events_add_ref, events_release}, on_fd_is_set};
+const ITimerHandlerVtbl timer_vtbl = {{timer_query, timer_add_ref, timer_release}, on_timer};
+
+IRunLoop *run_loop_of(IPlugFrame *frame) {
+  void *loop = nullptr;
+  if (!frame || frame->vtbl->unknown.queryInterface(frame, IRunLoop_iid.bytes, &loop) != kResultOk) return nullptr;
+  return static_cast<IRunLoop *>(loop);
+}
+
+}  // namespace
+
+bool plug_view_linux_supports(FIDString type) { return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0; }
+
+tresult plug_view_linux_open(plug_view *v, void *parent) {
+  if (!module_dir || !resources_dir) return kResultFalse;
+  IRunLoop *loop = run_loop_of(v->frame);
+  if (!loop) return kResultFalse;
+  editor_host *e = new (std::nothrow) editor_host{{&events_vtbl}, {&timer_vtbl}, 1, nullptr, loop, v,
+                                                  editor_width, editor_height};
+  if (!e) {
+    loop->vtbl->unknown.release(loop);
+    return kResultFalse;
+  }
+  const editor_client_callbacks callbacks = {v, plug_view_param_begin, plug_view_param_set, plug_view_param_end};
+  const std::string program = std::string(module_dir) + "/" + editor_client_program;
+  const std::string page = std::string(resources_dir) + "/index.html";
+  e->client = editor_client_create(program.c_str(), page.c_str(), reinterpret_cast<uintptr_t>(parent), editor_width,
+                                   editor_height, &callbacks, parameter_count);
+  if (!e->client || loop->vtbl->registerEventHandler(loop, &e->events, e->client->fd) != kResultOk) {
+    editor_client_destroy(e->client);
+    loop->vtbl->unknown.release(loop);
+    drop_reference(e);
+    return kResultFalse;
+  }
+  // The timer only backs up the descriptor: a host that misses it still
+  // gets the page's messages served.
+  loop->vtbl->registerTimer(loop, &e->timer, idle_period_ms);
+  v->editor_host = e;
+  return kResultOk;
+}
+
+void plug_view_linux_close(plug_view *v) {
+  editor_host *e = v->editor_host;
+  v->editor_host = nullptr;
+  e->view = nullptr;
+  // Unregistering an unregistered handler is harmless.
+  e->run_loop->vtbl->unregisterEventHandler(e->run_loop, &e->events);
+  e->run_loop->vtbl->unregisterTimer(e->run_loop, &e->timer);
+  e->run_loop->vtbl->unknown.release(e->run_loop);
+  editor_client_destroy(e->client);
+  e->client = nullptr;
+  drop_reference(e);
+}
+
+void plug_view_linux_size(plug_view *v, ViewRect *size) {
+  const editor_host *e = v->editor_host;
+  *size = {0, 0, e ? e->width : editor_width, e ? e->height : editor_height};
+}
+
+void plug_view_linux_resize(plug_view *v, const ViewRect *size) {
+  editor_host *e = v->editor_host;
+  if (size->right - size->left <= 0 || size->bottom - size->top <= 0) return;
+  e->width = size->right - size->left;
+  e->height = size->bottom - size->top;
+}
+
+void plug_view_linux_send(plug_view *v, int index, float value) {
+  editor_host *e = v->editor_host;
+  if (e && e->client && editor_client_alive(e->client)) editor_client_set_parameter(e->client, uint32_t(index), value);
+}
