@@ -115,6 +115,6 @@ const LV2UI_Descriptor ui_descriptor = {SKARROW_LV2_UI_URI, instantiate, cleanup
 
 }  // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
   return index == 0 ? &ui_descriptor : nullptr;
 }

@@ -382,7 +382,7 @@ TEST_F(lv2_x11_ui, the_editor_leaves_when_its_host_dies) {
   ASSERT_EQ(waitpid(dying_host, &status, 0), dying_host);
   // Now our child, as the subreaper: it ends by itself, normally.
   ASSERT_EQ(waitpid(helper, &status, 0), helper);
-  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
