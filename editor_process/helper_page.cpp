@@ -14,7 +14,11 @@ constexpr char bridge_script[] = R"js((() => {
   const listeners = new Set();
   const channel = window.webkit.messageHandlers.skarrow;
   const webview = {
-    postMessage(message) { channel.postMessage(message); },
+    // Strings only, and only well-formed ones (no lone surrogate), as on
+    // Windows, where anything else never reaches the native side.
+    postMessage(message) {
+      if (typeof message === "string" && message.isWellFormed()) channel.postMessage(message);
+    },
     addEventListener(type, listener) { if (type === "message" && listener) listeners.add(listener); },
     removeEventListener(type, listener) { if (type === "message") listeners.delete(listener); },
   };
