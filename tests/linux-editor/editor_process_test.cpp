@@ -3,6 +3,7 @@
 // backslashes survive both ways, the news store answers inside the editor
 // process, and the client keeps the values.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -73,4 +74,25 @@ TEST(editor_process, carries_strings_both_ways_and_answers_news_itself) {
   for (pid_t pid : probe_children()) EXPECT_EQ(probe_state(pid), 0) << pid;
   x11_test_close(x);
   std::system(("rm -rf '" + config + "'").c_str());
+}
+
+// An editor process that shows its window and then hangs, deaf to its socket
+// closing: destroying the client ends it all the same and leaves no process.
+TEST(editor_process, a_hung_editor_is_ended_on_destroy) {
+  char pattern[] = "/tmp/skarrow-hung-XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  const std::string program = std::string(pattern) + "/skarrow-editor";
+  FILE* f = fopen(program.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("#!/bin/sh\nprintf 'w 1234\\n' >&3\nexec sleep 1000\n", f);
+  fclose(f);
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  const editor_client_callbacks callbacks = {nullptr, on_begin, on_set, on_end};
+  editor_client* client = editor_client_create(program.c_str(), SKARROW_BRIDGE_PAGE, 1, 800, 400, &callbacks, 6);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->window, 0x1234u);
+  EXPECT_TRUE(editor_client_poll(client));  // deaf, but there
+  editor_client_destroy(client);
+  for (pid_t pid : probe_children()) EXPECT_EQ(probe_state(pid), 0) << pid;
+  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
