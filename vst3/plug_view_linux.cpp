@@ -22,6 +22,7 @@ struct editor_host {
   IRunLoop *run_loop;  // referenced
   plug_view *view;     // null once the view is done
   int32_t width, height;
+  uint8_t in_run_loop;  // both handlers registered
 };
 
 namespace {
@@ -57,13 +58,21 @@ tresult query(editor_host *e, void *self, const char *iid, const vst3_uid &own, 
   return kNoInterface;
 }
 
+// Each handler leaves the run loop once: some hosts do not expect a handler
+// they no longer know.
+void leave_run_loop(editor_host *e) {
+  if (!e->in_run_loop) return;
+  e->in_run_loop = 0;
+  e->run_loop->vtbl->unregisterEventHandler(e->run_loop, &e->events);
+  e->run_loop->vtbl->unregisterTimer(e->run_loop, &e->timer);
+}
+
 // [main thread] Reads the editor process; once it has gone the handlers
 // leave the run loop, and the view stays attached with nothing in it until
 // the host removes it.
 void serve(editor_host *e) {
   if (!e->view || !e->client || editor_client_poll(e->client)) return;
-  e->run_loop->vtbl->unregisterEventHandler(e->run_loop, &e->events);
-  e->run_loop->vtbl->unregisterTimer(e->run_loop, &e->timer);
+  leave_run_loop(e);
 }
 
 tresult events_query(void *self, const char *iid, void **obj) {
@@ -100,7 +109,7 @@ tresult plug_view_linux_open(plug_view *v, void *parent) {
   IRunLoop *loop = run_loop_of(v->frame);
   if (!loop) return kResultFalse;
   editor_host *e = new (std::nothrow) editor_host{{&events_vtbl}, {&timer_vtbl}, 1, nullptr, loop, v,
-                                                  editor_width, editor_height};
+                                                  editor_width, editor_height, 0};
   if (!e) {
     loop->vtbl->unknown.release(loop);
     return kResultFalse;
@@ -119,6 +128,7 @@ tresult plug_view_linux_open(plug_view *v, void *parent) {
   // The timer only backs up the descriptor: a host that misses it still
   // gets the page's messages served.
   loop->vtbl->registerTimer(loop, &e->timer, idle_period_ms);
+  e->in_run_loop = 1;
   v->editor_host = e;
   return kResultOk;
 }
@@ -127,9 +137,7 @@ void plug_view_linux_close(plug_view *v) {
   editor_host *e = v->editor_host;
   v->editor_host = nullptr;
   e->view = nullptr;
-  // Unregistering an unregistered handler is harmless.
-  e->run_loop->vtbl->unregisterEventHandler(e->run_loop, &e->events);
-  e->run_loop->vtbl->unregisterTimer(e->run_loop, &e->timer);
+  leave_run_loop(e);
   e->run_loop->vtbl->unknown.release(e->run_loop);
   editor_client_destroy(e->client);
   e->client = nullptr;

@@ -489,3 +489,31 @@ TEST_F(lv2_x11_ui, the_news_store_waits_for_a_lock_held_by_another_process) {
   EXPECT_EQ(last_idle, 0);
   for (int fd : {to_holder[0], to_holder[1], from_holder[0], from_holder[1]}) close(fd);
 }
+
+// Keyboard: a click on Drive focuses it on the page, and Up, typed while the
+// host's window has the keyboard, raises it one step as a whole gesture.
+TEST_F(lv2_x11_ui, keys_reach_the_page_after_a_click) {
+  handle = open(bundle_dir());
+  ASSERT_NE(handle, nullptr);
+  const float ports[] = {50, 50, 50, 100, 100, 1};
+  for (uint32_t i = 0; i < 6; ++i) set_port(i + 2, ports[i]);
+  ASSERT_TRUE(wait_for_page());
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return drive_shows_tone_value(x); }));
+  x11_test_pointer_press(x, x.parent, drive_x, drive_y);
+  x11_test_pointer_release(x);
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] {
+    return !host.calls.empty() && host.calls.back().what == 'r';
+  }));
+  host.calls.clear();
+  // The host's window has the keyboard, as a window manager gives it; X hands
+  // the keys to the editor inside it, under the pointer.
+  XSetInputFocus(x.display, x.parent, RevertToParent, CurrentTime);
+  x11_test_key(x, "Up");
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] {
+    return !host.calls.empty() && host.calls.back().what == 'r';
+  }));
+  ASSERT_GE(host.calls.size(), 3u);
+  EXPECT_EQ(host.calls.front().what, 'g');
+  EXPECT_EQ(host.calls[1].value, 50.0f);
+  EXPECT_EQ(host.calls[host.calls.size() - 2].value, 51.0f);
+}

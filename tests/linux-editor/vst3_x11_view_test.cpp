@@ -77,9 +77,14 @@ tresult register_handler(void* self, IEventHandler* handler, int fd) {
   handler->vtbl->unknown.addRef(handler);
   return kResultOk;
 }
+int unknown_unregistrations = 0;  // a handler the run loop no longer knows
+
 tresult unregister_handler(void* self, IEventHandler* handler) {
   test_run_loop* l = loop_of(self);
-  if (l->handler != handler) return kInvalidArgument;
+  if (l->handler != handler) {
+    ++unknown_unregistrations;
+    return kInvalidArgument;
+  }
   l->handler = nullptr;
   handler->vtbl->unknown.release(handler);
   return kResultOk;
@@ -92,7 +97,10 @@ tresult register_timer(void* self, ITimerHandler* timer, uint64_t period) {
 }
 tresult unregister_timer(void* self, ITimerHandler* timer) {
   test_run_loop* l = loop_of(self);
-  if (l->timer != timer) return kInvalidArgument;
+  if (l->timer != timer) {
+    ++unknown_unregistrations;
+    return kInvalidArgument;
+  }
   l->timer = nullptr;
   timer->vtbl->unknown.release(timer);
   return kResultOk;
@@ -144,6 +152,7 @@ struct vst3_x11_view : testing::Test {
     EXPECT_TRUE(no_editor_process_left());
     EXPECT_EQ(frame.loop.handler, nullptr);
     EXPECT_EQ(frame.loop.timer, nullptr);
+    EXPECT_EQ(unknown_unregistrations, 0);
     if (auto exit = reinterpret_cast<bool (*)()>(module.symbol("ModuleExit"))) exit();
     x11_test_close(x);
     std::system(("rm -rf '" + config + "'").c_str());

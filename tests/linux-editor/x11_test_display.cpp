@@ -139,3 +139,10 @@ void x11_test_drag(x11_test_display& x, Window window, int x0, int y0, int x1, i
   if (step) step();
   x11_test_pointer_release(x);
 }
+
+void x11_test_key(x11_test_display& x, const char* keysym) {
+  KeyCode code = XKeysymToKeycode(x.display, XStringToKeysym(keysym));
+  XTestFakeKeyEvent(x.display, code, True, CurrentTime);
+  XTestFakeKeyEvent(x.display, code, False, CurrentTime);
+  XFlush(x.display);
+}

@@ -46,3 +46,6 @@ void x11_test_drag(x11_test_display& x, Window window, int x0, int y0, int x1, i
 void x11_test_pointer_press(x11_test_display& x, Window window, int px, int py);
 void x11_test_pointer_move(x11_test_display& x, Window window, int px, int py);
 void x11_test_pointer_release(x11_test_display& x);
+// A real key press and release (an X keysym name such as "Up") to whichever
+// window has the keyboard.
+void x11_test_key(x11_test_display& x, const char* keysym);
