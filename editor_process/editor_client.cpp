@@ -55,9 +55,16 @@ void lose_helper(editor_client* client) {
   reap(client, true);
 }
 
+// No exception leaves for the host: a line that cannot even be built loses
+// the helper like a socket that fails.
 bool send_line(editor_client* client, const char* message) {
   if (client->fd < 0) return false;
-  if (editor_frame_send(client->fd, message)) return true;
+  bool sent = false;
+  try {
+    sent = editor_frame_send(client->fd, message);
+  } catch (...) {
+  }
+  if (sent) return true;
   lose_helper(client);
   return false;
 }
@@ -89,14 +96,18 @@ bool receive(editor_client* client, bool until_window) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
     if (n == 0) return false;
-    editor_frame_feed(client->reader, buffer, size_t(n), [&](const char* message) {
-      // "w <window>": the helper's window, its first line; never from the page.
-      if (message[0] == 'w' && message[1] == ' ') {
-        if (!client->window) client->window = strtoul(message + 2, nullptr, 16);
-      } else if (client->fd >= 0) {
-        dispatch(client, message);
-      }
-    });
+    try {
+      editor_frame_feed(client->reader, buffer, size_t(n), [&](const char* message) {
+        // "w <window>": the helper's window, its first line; never from the page.
+        if (message[0] == 'w' && message[1] == ' ') {
+          if (!client->window) client->window = strtoul(message + 2, nullptr, 16);
+        } else if (client->fd >= 0) {
+          dispatch(client, message);
+        }
+      });
+    } catch (...) {
+      return false;  // out of memory: no exception leaves for the host
+    }
     if (client->fd < 0) return false;
   }
 }

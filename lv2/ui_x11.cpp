@@ -75,9 +75,14 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
   // The host sizes its parent to the editor; the editor then follows the parent.
   if (resize && resize->ui_resize) resize->ui_resize(resize->handle, editor_width, editor_height);
   const editor_client_callbacks callbacks = {ui, param_begin, param_set, param_end};
-  ui->editor = editor_client_create(in_bundle(bundle_path, editor_client_program).c_str(),
-                                    in_bundle(bundle_path, "index.html").c_str(), reinterpret_cast<uintptr_t>(parent),
-                                    editor_width, editor_height, &callbacks, parameter_count);
+  try {
+    ui->editor = editor_client_create(in_bundle(bundle_path, editor_client_program).c_str(),
+                                      in_bundle(bundle_path, "index.html").c_str(),
+                                      reinterpret_cast<uintptr_t>(parent), editor_width, editor_height, &callbacks,
+                                      parameter_count);
+  } catch (...) {
+    ui->editor = nullptr;  // out of memory for the paths: no exception leaves for the host
+  }
   if (!ui->editor) {
     std::free(ui);
     return nullptr;

@@ -115,10 +115,14 @@ tresult plug_view_linux_open(plug_view *v, void *parent) {
     return kResultFalse;
   }
   const editor_client_callbacks callbacks = {v, plug_view_param_begin, plug_view_param_set, plug_view_param_end};
-  const std::string program = std::string(module_dir) + "/" + editor_client_program;
-  const std::string page = std::string(resources_dir) + "/index.html";
-  e->client = editor_client_create(program.c_str(), page.c_str(), reinterpret_cast<uintptr_t>(parent), editor_width,
-                                   editor_height, &callbacks, parameter_count);
+  try {
+    const std::string program = std::string(module_dir) + "/" + editor_client_program;
+    const std::string page = std::string(resources_dir) + "/index.html";
+    e->client = editor_client_create(program.c_str(), page.c_str(), reinterpret_cast<uintptr_t>(parent),
+                                     editor_width, editor_height, &callbacks, parameter_count);
+  } catch (...) {
+    e->client = nullptr;  // out of memory for the paths: no exception leaves for the host
+  }
   if (!e->client || loop->vtbl->registerEventHandler(loop, &e->events, e->client->fd) != kResultOk) {
     editor_client_destroy(e->client);
     loop->vtbl->unknown.release(loop);
