@@ -181,10 +181,20 @@ editor_host* editor_host_create(uint8_t embedded, HWND parent, const editor_call
     goto fail;
 
   {
-    editor_start start{host, embedded, parent, width, height, create_environment, page_path, temp_file};
+    // The editor thread still runs our code after its last signal, when the
+    // host may already have unloaded us: it holds a reference of its own,
+    // taken here so that it exists before the thread does.
+    HMODULE own_module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(editor_thread_main)), &own_module))
+      goto fail;
+    editor_start start{host, embedded, parent, width, height, create_environment, page_path, temp_file, own_module};
     // Detached: the editor thread stores its own id and ends by itself.
     HANDLE thread = CreateThread(nullptr, 0, editor_thread_main, &start, 0, nullptr);
-    if (!thread) goto fail;
+    if (!thread) {
+      FreeLibrary(own_module);
+      goto fail;
+    }
     CloseHandle(thread);
     if (editor_wait(host->reply_semaphore) != WAIT_OBJECT_0 || !host->editor_window)
       goto fail;

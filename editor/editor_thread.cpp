@@ -195,20 +195,32 @@ loop_end run_loop(editor_thread_state& state) {
 
 }  // namespace
 
-DWORD WINAPI editor_thread_main(void* argument) {
-  const editor_start& start = *static_cast<const editor_start*>(argument);
+namespace {
+
+void run_editor_thread(const editor_start& start) {
   editor_host* host = start.host;
   host->editor_thread_id = GetCurrentThreadId();
   editor_thread_state state{host, start.parent, false, {}, nullptr, nullptr, nullptr};
   if (!begin(state, start)) {
     host->editor_window = nullptr;
     ReleaseSemaphore(host->reply_semaphore, 1, nullptr);
-    return 0;
+    return;
   }
   // The start block is gone once creation has returned.
   if (run_loop(state) == loop_teardown)
     teardown(state);
   else
     failed_start(state);
-  return 0;
+}
+
+}  // namespace
+
+DWORD WINAPI editor_thread_main(void* argument) {
+  const editor_start& start = *static_cast<const editor_start*>(argument);
+  HMODULE own_module = start.own_module;
+  run_editor_thread(start);
+  // Once reply_semaphore is released the host may unload this module at any
+  // moment: the reference dropped here kept it mapped, and nothing of ours
+  // runs after the call.
+  FreeLibraryAndExitThread(own_module, 0);
 }

@@ -14,6 +14,9 @@ struct editor_start {
   wv2_create_environment_fn create_environment;
   const wchar_t* page_path;
   const wchar_t* temp_file_path;
+  // A reference on the module holding this code, taken before the thread
+  // exists; the thread drops it with its own exit.
+  HMODULE own_module;
 };
 
 // Request flags telling the editor thread whom to answer: a caller on a
@@ -21,7 +24,8 @@ struct editor_start {
 inline constexpr LPARAM editor_foreign_value = LPARAM(1) << 32;  // WM_EDITOR_SET_PARAMETER lParam
 inline constexpr WPARAM editor_foreign_text = 1;                  // WM_EDITOR_SEND_TEXT wParam
 
-// [editor thread] The thread's body; start is an editor_start.
+// [editor thread] The thread's body; start is an editor_start. Ends with
+// FreeLibraryAndExitThread on start's own_module.
 DWORD WINAPI editor_thread_main(void* start);
 
 // [editor thread] Serves one WM_EDITOR_SET_PARAMETER or WM_EDITOR_SEND_TEXT
