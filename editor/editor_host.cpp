@@ -96,11 +96,10 @@ editor_host* editor_host_create(uint8_t embedded, HWND parent, const editor_call
 
   const char* loader_dir = callbacks->get_loader_dir(callbacks->context);
   if (!loader_dir) return nullptr;
-  size_t name_size = strlen(loader_dir) + sizeof "\\WebView2Loader.dll";
-  char* loader_name = static_cast<char*>(malloc(name_size));
+  // Strict: a folder name that is not UTF-8 fails creation.
+  wchar_t* loader_name = editor_text_to_utf16(L"", loader_dir, L"\\WebView2Loader.dll");
   if (!loader_name) return nullptr;
-  snprintf(loader_name, name_size, "%s\\WebView2Loader.dll", loader_dir);
-  HMODULE loader = LoadLibraryA(loader_name);
+  HMODULE loader = LoadLibraryW(loader_name);
   free(loader_name);
   if (!loader) return nullptr;
 

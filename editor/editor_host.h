@@ -15,7 +15,7 @@ struct editor_host;
 struct editor_callbacks {
   void* context;            // first argument of every callback
   const char* format_name;  // "vst3" or "lv2"; carried along, read nowhere
-  // Folder holding WebView2Loader.dll (ANSI code page); read during creation.
+  // Folder holding WebView2Loader.dll, UTF-8; read during creation.
   const char* (*get_loader_dir)(void* context);
   // Folder holding "index.html", UTF-8; read during creation.
   const char* (*get_resources_dir)(void* context);

@@ -2,6 +2,8 @@
 // the module file and the bundle's Resources folder beside it.
 #pragma once
 
+// Both in UTF-8: converted from the system's UTF-16 on Windows, the bytes
+// the system gives on Linux.
 extern char *module_dir;     // the module file's folder, without a trailing separator
 extern char *resources_dir;  // the parent of module_dir followed by the Resources folder name
 

@@ -61,6 +61,7 @@ editor_fixture::editor_fixture() {
   folder = name;
   remove_tree(folder);  // left by an earlier run that was stopped
   CreateDirectoryA(folder.c_str(), nullptr);
+  loader_folder = folder;
   resources_dir = folder;
   // This process's temporary folder: the editor's temporary file and
   // user-data folder land here, apart from other test processes.
@@ -118,7 +119,7 @@ editor_host* editor_fixture::create(uint8_t embedded, HWND parent_window) {
 }
 
 const char* editor_fixture::loader_dir(void* context) {
-  return static_cast<slot*>(context)->fixture->folder.c_str();
+  return static_cast<slot*>(context)->fixture->loader_folder.c_str();
 }
 
 const char* editor_fixture::resources(void* context) {

@@ -46,6 +46,7 @@ class editor_fixture {
   // Folder with index.html and the chosen WebView2Loader.dll ("full",
   // "no-entry" or "" for none); also the temporary folder of this process.
   std::string folder;
+  std::string loader_folder;  // holds WebView2Loader.dll; may be set to any text before create
   std::string resources_dir;  // may be set to any text before create
   HWND parent = nullptr;
   standin_probe probe{};

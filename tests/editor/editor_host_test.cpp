@@ -191,6 +191,7 @@ TEST_F(EditorHost, EveryFailedStartLeavesNothingBehind) {
   } failures[] = {
       {"no loader", [](editor_fixture& f) { f.use_loader(""); }},
       {"no entry point", [](editor_fixture& f) { f.use_loader("no-entry"); }},
+      {"loader folder not UTF-8", [](editor_fixture& f) { f.loader_folder = f.folder + "\\\xff\xfe"; }},
       {"resources folder not UTF-8", [](editor_fixture& f) { f.resources_dir = f.folder + "\\\xff\xfe"; }},
       {"environment call", [](editor_fixture& f) { f.probe.fail[standin_fail_create_environment] = E_FAIL; }},
       {"environment completion", [](editor_fixture& f) { f.probe.fail[standin_fail_environment_completed] = E_ABORT; }},
@@ -226,6 +227,7 @@ TEST_F(EditorHost, EveryFailedStartLeavesNothingBehind) {
     // Nothing in the way of the next editor.
     memset(const_cast<HRESULT*>(f.probe.fail), 0, sizeof f.probe.fail);
     f.use_loader("full");
+    f.loader_folder = f.folder;
     f.resources_dir = f.folder;
     if (!f.parent)
       f.parent = CreateWindowExW(0, L"skarrow_test_parent", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 900, 500, nullptr,

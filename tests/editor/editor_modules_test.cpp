@@ -370,6 +370,27 @@ TEST_P(EditorModules, OpenCloseUnloadCycles) {
   }
 }
 
+// Users install under folders named after them: the module finds its loader
+// and page in a folder whose name no ANSI code page holds.
+TEST_P(EditorModules, OpensInAFolderNamedOutsideTheAnsiCodePage) {
+  install(wide(f.folder) + L"\\Plug-ins \u00dcberblick \u2713 \u97f3");
+  ASSERT_NE(load(), nullptr);
+  void *session = kind.open(module, root, f.parent);
+  ASSERT_NE(session, nullptr);
+  HWND window = kind.window(session);
+  EXPECT_EQ(GetAncestor(window, GA_PARENT), f.parent);
+  std::vector<std::string> navigations;
+  for (const std::string &entry : f.records(window))
+    if (entry.rfind("Navigate ", 0) == 0) navigations.push_back(entry);
+  ASSERT_EQ(navigations.size(), 1u);
+  EXPECT_EQ(navigations[0].rfind("Navigate " + utf8_of(kind.page_folder(root)), 0), 0u) << navigations[0];
+  EXPECT_EQ(navigations[0].substr(navigations[0].size() - 11), "\\index.html");
+  kind.close(session);
+  unload();
+  ASSERT_TRUE(wait_for_editor_threads());
+  EXPECT_FALSE(mapped());
+}
+
 INSTANTIATE_TEST_SUITE_P(Built, EditorModules, testing::ValuesIn(module_kinds),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -136,4 +136,18 @@ TEST_F(news_store_fixture, folder_creation_stops_at_a_file) {
   EXPECT_EQ(news_store_make_folders(components, 2, true), -1);
 }
 
+// A roaming folder under a user name no ANSI code page holds: the store reads
+// APPDATA in UTF-16 and keeps its files there.
+TEST_F(news_store_fixture, appdata_named_outside_the_ansi_code_page) {
+  const std::wstring user = outer + L"\\Plug-ins \u00dcberblick \u2713 \u97f3";
+  ASSERT_TRUE(CreateDirectoryW(user.c_str(), nullptr));
+  ASSERT_TRUE(news_test_set_appdata(user));
+  news_store_handle_message(news_test_host(), "nuvixV1 syncLatestForce u1 L0000001 x");
+  news_store_handle_message(news_test_host(), "nuvixV1 init u1");
+  EXPECT_EQ(news_test_sent(), (std::vector<std::string>{"nuvixV1 initLatest L0000001 x", "nuvixV1 initDone "}));
+  std::string content;
+  EXPECT_TRUE(news_test_read_raw(user + L"\\Quenvar\\u1\\latest", content));
+  EXPECT_EQ(content, "L0000001 x");
+}
+
 }  // namespace

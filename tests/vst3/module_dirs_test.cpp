@@ -2,6 +2,10 @@
 // system really loaded a module that lies in a bundle.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "alloc_hooks.h"
 #include "module_entry.h"
 #include "module_loader.h"
@@ -68,5 +72,44 @@ TEST(ModuleDirs, SetWhenTheSystemLoadsTheModule) {
   EXPECT_EQ(module, nullptr);
 #endif
 }
+
+#if defined(_WIN32)
+// Users install under folders named after them: a name outside any ANSI code
+// page still gives both folders, in UTF-8.
+TEST(ModuleDirs, FolderNamedOutsideTheAnsiCodePage) {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD temp_chars = GetTempPathW(MAX_PATH + 1, temp);
+  ASSERT_TRUE(temp_chars > 0 && temp_chars <= MAX_PATH);
+  const std::wstring root = std::wstring(temp) + L"skarrow-dirs-" + std::to_wstring(GetCurrentProcessId()) +
+                            L"\\Plug-ins \u00dcberblick \u2713 \u97f3";
+  const std::wstring folders[] = {root.substr(0, root.rfind(L'\\')), root, root + L"\\quenvar-skarrow.vst3",
+                                  root + L"\\quenvar-skarrow.vst3\\Contents",
+                                  root + L"\\quenvar-skarrow.vst3\\Contents\\x86_64-win"};
+  for (const std::wstring &folder : folders)
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  const std::wstring module_path = folders[4] + L"\\quenvar-skarrow.vst3";
+  const std::string built = native_path(SKARROW_PROBE_BUNDLE) + "\\Contents\\x86_64-win\\quenvar-skarrow.vst3";
+  // The build tree's path is ASCII.
+  ASSERT_TRUE(CopyFileW(std::wstring(built.begin(), built.end()).c_str(), module_path.c_str(), FALSE));
+  HMODULE probe = LoadLibraryW(module_path.c_str());
+  ASSERT_NE(probe, nullptr) << GetLastError();
+  auto dirs = reinterpret_cast<void (*)(const char **, const char **)>(
+      reinterpret_cast<void *>(GetProcAddress(probe, "module_dirs_probe")));
+  ASSERT_TRUE(dirs);
+  const char *module = nullptr, *resources = nullptr;
+  dirs(&module, &resources);
+  auto utf8 = [](const std::wstring &text) {
+    std::string out(text.size() * 3, '\0');
+    out.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), int(out.size()),
+                                          nullptr, nullptr)));
+    return out;
+  };
+  EXPECT_EQ(std::string(module ? module : "(null)"), utf8(folders[4]));
+  EXPECT_EQ(std::string(resources ? resources : "(null)"), utf8(folders[3] + L"\\Resources"));
+  FreeLibrary(probe);
+  DeleteFileW(module_path.c_str());
+  for (int i = 4; i >= 0; --i) RemoveDirectoryW(folders[i].c_str());
+}
+#endif
 
 }  // namespace
