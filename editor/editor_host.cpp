@@ -34,7 +34,7 @@ LRESULT CALLBACK relay_window_procedure(HWND window, UINT message, WPARAM wparam
   return 0;
 }
 
-// [host thread] Takes the gate, running the relays the editor thread asks
+// [main thread] Takes the gate, running the relays the editor thread asks
 // for meanwhile: it may hold the gate while it waits for one of them.
 bool host_gate_wait(editor_host* host) {
   for (;;) {
@@ -50,7 +50,7 @@ bool host_gate_wait(editor_host* host) {
   }
 }
 
-// [host thread] One request to the editor thread under the gate.
+// [main thread] One request to the editor thread under the gate.
 void host_request(editor_host* host, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!host_gate_wait(host)) return;
   // A null window would make the post a message to this very thread.
@@ -59,8 +59,9 @@ void host_request(editor_host* host, UINT message, WPARAM wparam, LPARAM lparam)
   ReleaseSemaphore(host->gate_semaphore, 1, nullptr);
 }
 
-// [other threads] Such callers queue among themselves and are answered on
-// their own semaphore, so no reply meant for the host thread is taken.
+// [any thread] Callers other than the host and editor threads queue among
+// themselves and are answered on their own semaphore, so no reply meant for
+// the host thread is taken.
 void foreign_request(editor_host* host, UINT message, WPARAM wparam, LPARAM lparam) {
   if (WaitForSingleObject(host->foreign_lock, INFINITE) != WAIT_OBJECT_0) return;
   if (host->editor_window && PostMessageW(host->editor_window, message, wparam, lparam))
@@ -87,45 +88,33 @@ void free_host(editor_host* host) {
   if (loader) FreeLibrary(loader);
 }
 
-}  // namespace
+// Creation's steps, in order. Each undoes what it made when it fails; a
+// later step's failure undoes the earlier ones in reverse through free_host.
 
-editor_host* editor_host_create(uint8_t embedded, HWND parent, const editor_callbacks* callbacks,
-                                editor_message_handler handler, int32_t width, int32_t height,
-                                uint64_t count) {
-  if (!callbacks || !callbacks->get_loader_dir || !callbacks->get_resources_dir) return nullptr;
-
-  const char* loader_dir = callbacks->get_loader_dir(callbacks->context);
-  if (!loader_dir) return nullptr;
-  // Strict: a folder name that is not UTF-8 fails creation.
-  wchar_t* loader_name = editor_text_to_utf16(L"", loader_dir, L"\\WebView2Loader.dll");
+// WebView2Loader.dll from the module's folder (UTF-8, converted strictly) and
+// its entry point; null when either is missing.
+HMODULE load_loader(const editor_callbacks* callbacks, wv2_create_environment_fn* create_environment) {
+  wchar_t* loader_name =
+      editor_text_to_utf16(L"", callbacks->get_loader_dir(callbacks->context), L"\\WebView2Loader.dll");
   if (!loader_name) return nullptr;
   HMODULE loader = LoadLibraryW(loader_name);
   free(loader_name);
   if (!loader) return nullptr;
-
-  auto create_environment = reinterpret_cast<wv2_create_environment_fn>(
+  *create_environment = reinterpret_cast<wv2_create_environment_fn>(
       reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")));
-  if (!create_environment) {
-    FreeLibrary(loader);
-    return nullptr;
-  }
+  if (*create_environment) return loader;
+  FreeLibrary(loader);
+  return nullptr;
+}
 
-  // Strict: a folder name that is not UTF-8 fails creation.
-  wchar_t* page_path =
-      editor_text_to_utf16(L"", callbacks->get_resources_dir(callbacks->context), L"\\index.html");
-  if (!page_path) {
-    FreeLibrary(loader);
-    return nullptr;
-  }
-
+// The editor host with its reply semaphore, the module's table and the page's
+// table with its value store; null (nothing made) on failure.
+editor_host* make_host(HMODULE loader, const editor_callbacks* callbacks, editor_message_handler handler,
+                       uint64_t count) {
   auto* host = static_cast<editor_host*>(calloc(1, sizeof(editor_host)));
-  wchar_t* temp_file = nullptr;
-  if (!host) goto no_host;
-  host->loader = loader;
+  if (!host) return nullptr;
   host->host_thread_id = GetCurrentThreadId();
   host->reply_semaphore = CreateSemaphoreW(nullptr, 0, 1, nullptr);
-  if (!host->reply_semaphore) goto fail;
-
   host->callbacks = *callbacks;
   host->page_callbacks.context = host;
   host->page_callbacks.format_name = callbacks->format_name;
@@ -137,81 +126,120 @@ editor_host* editor_host_create(uint8_t embedded, HWND parent, const editor_call
   host->page_callbacks.message_handler = handler;
   host->page_callbacks.count = count;
   // Zeroed, so a "g" before the module's first push answers zeros.
-  if (count > SIZE_MAX / sizeof(float)) goto fail;
-  host->page_callbacks.page_values = static_cast<float*>(calloc(count ? count : 1, sizeof(float)));
-  if (!host->page_callbacks.page_values) goto fail;
-
-  {
-    wchar_t temp_dir[262];
-    temp_file = static_cast<wchar_t*>(malloc(262 * sizeof(wchar_t)));
-    DWORD dir_chars = GetTempPathW(262, temp_dir);
-    if (!temp_file || dir_chars == 0 || dir_chars >= 262 ||
-        GetTempFileNameW(temp_dir, L"vino", 0, temp_file) == 0) {
-      free(temp_file);
-      temp_file = nullptr;
-      goto fail;
-    }
+  if (host->reply_semaphore && count <= SIZE_MAX / sizeof(float))
+    host->page_callbacks.page_values = static_cast<float*>(calloc(count ? count : 1, sizeof(float)));
+  if (!host->page_callbacks.page_values) {
+    free_host(host);
+    return nullptr;
   }
+  host->loader = loader;
+  return host;
+}
 
+// A unique empty file "vino….tmp" in the user's temporary folder; its name
+// without the extension becomes the browser's user-data folder. Null on
+// failure.
+wchar_t* make_temp_file() {
+  wchar_t temp_dir[262];
+  auto* temp_file = static_cast<wchar_t*>(malloc(262 * sizeof(wchar_t)));
+  DWORD dir_chars = GetTempPathW(262, temp_dir);
+  if (temp_file && dir_chars != 0 && dir_chars < 262 && GetTempFileNameW(temp_dir, L"vino", 0, temp_file) != 0)
+    return temp_file;
+  free(temp_file);
+  return nullptr;
+}
+
+void drop_temp_file(wchar_t* temp_file) {
+  DeleteFileW(temp_file);
+  free(temp_file);
+}
+
+// The hidden relay window, owned by this thread, with the editor host in its
+// first slot.
+bool open_relay(editor_host* host, uint8_t embedded, HWND parent) {
   snprintf(host->relay_class_name, sizeof host->relay_class_name, "d%llX",
            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(host)));
-  {
-    WNDCLASSEXA relay_class{};
-    relay_class.cbSize = sizeof relay_class;
-    relay_class.lpfnWndProc = relay_window_procedure;
-    relay_class.cbWndExtra = 8;
-    relay_class.lpszClassName = host->relay_class_name;
-    if (!RegisterClassExA(&relay_class)) goto fail;
-  }
-  host->relay_window = CreateWindowExA(0, host->relay_class_name, "", embedded ? WS_CHILD : WS_POPUP,
-                                       0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
-  if (!host->relay_window) goto fail;
+  WNDCLASSEXA relay_class{};
+  relay_class.cbSize = sizeof relay_class;
+  relay_class.lpfnWndProc = relay_window_procedure;
+  relay_class.cbWndExtra = 8;
+  relay_class.lpszClassName = host->relay_class_name;
+  if (!RegisterClassExA(&relay_class)) return false;
+  host->relay_window = CreateWindowExA(0, host->relay_class_name, "", embedded ? WS_CHILD : WS_POPUP, 0, 0, 0, 0,
+                                       parent, nullptr, nullptr, nullptr);
   host->in_host_callback = 0;
   SetLastError(0);
-  if (!SetWindowLongPtrA(host->relay_window, 0, reinterpret_cast<LONG_PTR>(host)) && GetLastError())
-    goto fail;
+  if (host->relay_window &&
+      (SetWindowLongPtrA(host->relay_window, 0, reinterpret_cast<LONG_PTR>(host)) || !GetLastError()))
+    return true;
+  if (host->relay_window) DestroyWindow(host->relay_window);
+  host->relay_window = nullptr;
+  UnregisterClassA(host->relay_class_name, nullptr);
+  return false;
+}
 
+// The hand-off's other semaphores, and those of the requests from other
+// threads.
+bool make_semaphores(editor_host* host) {
+  HANDLE* semaphores[] = {&host->relay_semaphore, &host->gate_semaphore, &host->foreign_lock,
+                          &host->foreign_reply_semaphore};
   host->relay_semaphore = CreateSemaphoreW(nullptr, 0, 1, nullptr);
   host->gate_semaphore = CreateSemaphoreW(nullptr, 1, 1, nullptr);
   host->foreign_lock = CreateSemaphoreW(nullptr, 1, 1, nullptr);
   host->foreign_reply_semaphore = CreateSemaphoreW(nullptr, 0, 1, nullptr);
-  if (!host->relay_semaphore || !host->gate_semaphore || !host->foreign_lock ||
-      !host->foreign_reply_semaphore)
-    goto fail;
-
-  {
-    // The editor thread still runs our code after its last signal, when the
-    // host may already have unloaded us: it holds a reference of its own,
-    // taken here so that it exists before the thread does.
-    HMODULE own_module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(editor_thread_main)), &own_module))
-      goto fail;
-    editor_start start{host, embedded, parent, width, height, create_environment, page_path, temp_file, own_module};
-    // Detached: the editor thread stores its own id and ends by itself.
-    HANDLE thread = CreateThread(nullptr, 0, editor_thread_main, &start, 0, nullptr);
-    if (!thread) {
-      FreeLibrary(own_module);
-      goto fail;
-    }
-    CloseHandle(thread);
-    if (editor_wait(host->reply_semaphore) != WAIT_OBJECT_0 || !host->editor_window)
-      goto fail;
+  bool made = true;
+  for (HANDLE* semaphore : semaphores) made = made && *semaphore;
+  if (made) return true;
+  for (int i = 3; i >= 0; --i) {
+    close_handle(*semaphores[i]);
+    *semaphores[i] = nullptr;
   }
-  DeleteFileW(temp_file);
-  free(temp_file);
-  free(page_path);
-  return host;
+  return false;
+}
 
-fail:
-  if (temp_file) {
-    DeleteFileW(temp_file);
-    free(temp_file);
+// Starts the editor thread and waits for its first answer: true once the
+// browser is ready. The thread tidies its own part when its start fails.
+bool start_editor_thread(editor_start& start) {
+  // The editor thread still runs our code after its last signal, when the
+  // host may already have unloaded us: it holds a reference of its own,
+  // taken here so that it exists before the thread does.
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(editor_thread_main)), &start.own_module))
+    return false;
+  // Detached: the editor thread stores its own id and ends by itself.
+  HANDLE thread = CreateThread(nullptr, 0, editor_thread_main, &start, 0, nullptr);
+  if (!thread) {
+    FreeLibrary(start.own_module);
+    return false;
   }
-  host->loader = nullptr;
-  free_host(host);
-no_host:
+  CloseHandle(thread);
+  return editor_wait(start.host->reply_semaphore) == WAIT_OBJECT_0 && start.host->editor_window;
+}
+
+}  // namespace
+
+editor_host* editor_host_create(uint8_t embedded, HWND parent, const editor_callbacks* callbacks,
+                                editor_message_handler handler, int32_t width, int32_t height,
+                                uint64_t count) {
+  if (!callbacks || !callbacks->get_loader_dir || !callbacks->get_resources_dir) return nullptr;
+  wv2_create_environment_fn create_environment = nullptr;
+  HMODULE loader = load_loader(callbacks, &create_environment);
+  if (!loader) return nullptr;
+  // Strict: a folder name that is not UTF-8 fails creation.
+  wchar_t* page_path =
+      editor_text_to_utf16(L"", callbacks->get_resources_dir(callbacks->context), L"\\index.html");
+  editor_host* host = page_path ? make_host(loader, callbacks, handler, count) : nullptr;
+  wchar_t* temp_file = host ? make_temp_file() : nullptr;
+  editor_start start{host, embedded, parent, width, height, create_environment, page_path, temp_file, nullptr};
+  bool started = temp_file && open_relay(host, embedded, parent) && make_semaphores(host) &&
+                 start_editor_thread(start);
+  if (temp_file) drop_temp_file(temp_file);
+  if (!started && host) {
+    host->loader = nullptr;
+    free_host(host);
+  }
   free(page_path);
+  if (started) return host;
   FreeLibrary(loader);
   return nullptr;
 }

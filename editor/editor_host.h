@@ -11,15 +11,16 @@ struct ICoreWebView2Controller;
 struct editor_host;
 
 // The module's side of an editor. editor_host_create copies the table, so it
-// may live on the caller's stack.
+// may live on the caller's stack. [main thread] is the host's user-interface
+// thread that created the editor.
 struct editor_callbacks {
   void* context;            // first argument of every callback
   const char* format_name;  // "vst3" or "lv2"; carried along, read nowhere
-  // Folder holding WebView2Loader.dll, UTF-8; read during creation.
+  // [main thread] Folder holding WebView2Loader.dll, UTF-8; read during creation.
   const char* (*get_loader_dir)(void* context);
-  // Folder holding "index.html", UTF-8; read during creation.
+  // [main thread] Folder holding "index.html", UTF-8; read during creation.
   const char* (*get_resources_dir)(void* context);
-  // [host thread] The page began a gesture ("b"), set a value ("s"), ended a
+  // [main thread] The page began a gesture ("b"), set a value ("s"), ended a
   // gesture ("e"). Index below the count given at creation; plain value,
   // neither clamped nor rounded.
   void (*param_begin)(void* context, uint32_t index, float value);
@@ -87,7 +88,7 @@ inline constexpr UINT WM_EDITOR_PARAM_BEGIN = 0x8004;    // to the relay window
 inline constexpr UINT WM_EDITOR_PARAM_SET = 0x8005;
 inline constexpr UINT WM_EDITOR_PARAM_END = 0x8006;
 
-// [host thread] Starts the editor thread and returns once the browser is
+// [main thread] Starts the editor thread and returns once the browser is
 // ready and navigation to the page has begun, or null (nothing left behind).
 // embedded: parent is a real window to embed into; otherwise parent is null
 // and the editor opens as a top-level window. handler may be null.
@@ -95,7 +96,7 @@ editor_host* editor_host_create(uint8_t embedded, HWND parent, const editor_call
                                 editor_message_handler handler, int32_t width, int32_t height,
                                 uint64_t count);
 
-// [host thread] Closes the browser, the windows and the editor thread, frees
+// [main thread] Closes the browser, the windows and the editor thread, frees
 // the editor host. Also after the parent window destroyed the editor window.
 void editor_host_destroy(editor_host* host);
 

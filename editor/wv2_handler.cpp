@@ -22,6 +22,15 @@ void release(T*& object) {
   object = nullptr;
 }
 
+// Where object offers the interface, applies set to it and lets it go again.
+// The settings made so are optional: an older runtime lacks them.
+template <typename Interface, typename Set>
+void with_interface(IUnknown* object, REFIID iid, Set set) {
+  Interface* face = nullptr;
+  if (SUCCEEDED(object->QueryInterface(iid, reinterpret_cast<void**>(&face))) && face) set(face);
+  release(face);
+}
+
 }  // namespace
 
 WV2Handler* WV2Handler::create(editor_host* host, const wchar_t* page_path) {
@@ -98,28 +107,18 @@ HRESULT WV2Handler::set_up(ICoreWebView2Controller* controller) {
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
     settings->put_AreDefaultScriptDialogsEnabled(FALSE);
-    ICoreWebView2Settings3* settings3 = nullptr;
-    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(&settings3))) && settings3)
-      settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
-    release(settings3);
-    ICoreWebView2Settings4* settings4 = nullptr;
-    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings4, reinterpret_cast<void**>(&settings4))) && settings4) {
-      settings4->put_IsPasswordAutosaveEnabled(FALSE);
-      settings4->put_IsGeneralAutofillEnabled(FALSE);
-    }
-    release(settings4);
-    ICoreWebView2Settings5* settings5 = nullptr;
-    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings5, reinterpret_cast<void**>(&settings5))) && settings5)
-      settings5->put_IsPinchZoomEnabled(FALSE);
-    release(settings5);
-    ICoreWebView2Settings6* settings6 = nullptr;
-    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings6, reinterpret_cast<void**>(&settings6))) && settings6)
-      settings6->put_IsSwipeNavigationEnabled(FALSE);
-    release(settings6);
-    ICoreWebView2Controller4* controller4 = nullptr;
-    if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller4, reinterpret_cast<void**>(&controller4))) && controller4)
-      controller4->put_AllowExternalDrop(FALSE);
-    release(controller4);
+    with_interface<ICoreWebView2Settings3>(settings, IID_ICoreWebView2Settings3,
+                                           [](auto* s3) { s3->put_AreBrowserAcceleratorKeysEnabled(FALSE); });
+    with_interface<ICoreWebView2Settings4>(settings, IID_ICoreWebView2Settings4, [](auto* s4) {
+      s4->put_IsPasswordAutosaveEnabled(FALSE);
+      s4->put_IsGeneralAutofillEnabled(FALSE);
+    });
+    with_interface<ICoreWebView2Settings5>(settings, IID_ICoreWebView2Settings5,
+                                           [](auto* s5) { s5->put_IsPinchZoomEnabled(FALSE); });
+    with_interface<ICoreWebView2Settings6>(settings, IID_ICoreWebView2Settings6,
+                                           [](auto* s6) { s6->put_IsSwipeNavigationEnabled(FALSE); });
+    with_interface<ICoreWebView2Controller4>(controller, IID_ICoreWebView2Controller4,
+                                             [](auto* c4) { c4->put_AllowExternalDrop(FALSE); });
 
     RECT bounds;
     wv2_registration_token token;
