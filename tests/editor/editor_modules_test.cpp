@@ -60,8 +60,8 @@ std::wstring wide(const std::string &text) {
 struct module_kind {
   const char *name;
   const char *built;  // the module file in the build tree
-  // Bundle layout under root: the module file's path, the folder the host
-  // names to the module (LV2's bundle path), the page's folder.
+  // Bundle layout under root: the module file's path and the folder that
+  // holds index.html (for LV2 also the bundle path the host names).
   std::wstring (*module_file)(const std::wstring &root);
   std::wstring (*page_folder)(const std::wstring &root);
   void *(*open)(HMODULE module, const std::wstring &root, HWND parent);
