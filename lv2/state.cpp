@@ -6,8 +6,11 @@
 #include "plugin.h"
 #include "state/state_blob.h"
 
-// [state thread] Holds the lock only to copy the engine's values; the blob is
-// built outside it, so run is never kept from the engine for long.
+// [state thread] Holds the lock only to copy the values; the blob is built
+// outside it, so run is never kept from the engine for long. A restore that
+// no run has handed over yet is what the user sees and what the host must
+// keep: a plug-in that is loaded but not processing (a switched-off track, a
+// project opened and saved again) would otherwise lose it.
 static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function store,
                                    LV2_State_Handle handle, uint32_t, const LV2_Feature *const *) {
   lv2_plugin *p = static_cast<lv2_plugin *>(instance);
@@ -21,7 +24,8 @@ static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function
   // The next run compares every port with what the engine holds, so a port
   // change that arrived while we held the lock still gets through.
   p->synced = 0;
-  for (int i = 0; i < parameter_count; ++i) values[i] = p->engine.parameter_values[i];
+  const float *source = p->restore_pending ? p->applied_values : p->engine.parameter_values;
+  for (int i = 0; i < parameter_count; ++i) values[i] = source[i];
   values_lock_release(p->values_lock);
 
   size_t size = 0;

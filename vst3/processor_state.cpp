@@ -40,14 +40,16 @@ tresult processor_set_state(void *self, IBStream *stream) {
   return restored == 0 ? kResultOk : kResultFalse;
 }
 
-// [non-audio thread] The values come from the engine: a restored state still
-// waiting for the next block is not what this reports.
+// [non-audio thread] The engine's values, or a restored state still waiting
+// for the next block: a processor that is not processing (switched off, a
+// project opened and saved again) must not lose what was restored.
 tresult processor_get_state(void *self, IBStream *stream) {
   if (!stream) return kResultFalse;
   processor *p = processor_from_component(self);
   float values[parameter_count];
   lock_for_state(p);
-  for (int i = 0; i < parameter_count; ++i) values[i] = p->engine.parameter_values[i];
+  const float *source = p->restore_pending ? p->applied_values : p->engine.parameter_values;
+  for (int i = 0; i < parameter_count; ++i) values[i] = source[i];
   const float sample_rate = p->engine.sample_rate;
   unlock_for_state(p);
   size_t size = 0;

@@ -133,23 +133,40 @@ TEST(lv2_state, port_values_win_over_a_restore) {
     EXPECT_EQ(x.plugin()->applied_values[i], x.plugin()->port_values[i]);
 }
 
-// A save between a restore and the next block stores what the engine holds,
-// which is not yet the restored state.
-TEST(lv2_state, save_before_the_next_block_stores_the_engine_values) {
+// A save between a restore and the next block (a host that loads a project
+// and saves it again without processing) keeps the restored values, with the
+// engine's own sample rate; the restore still reaches the engine afterwards.
+TEST(lv2_state, save_before_the_next_block_keeps_the_restored_values) {
   const float restored[parameter_count] = {80, 20, 70, 30, 120, 1};
   fake_host host;
   host.stored_key = host.urid(SKARROW_LV2_STATE_KEY);
-  host.stored_value = blob_of(restored);
-  fake_instance x(descriptor(), host);
+  size_t size = 0;
+  uint8_t *blob = state_blob_save(restored, 96000, "lv2", &size);
+  ASSERT_NE(blob, nullptr);
+  host.stored_value.assign(blob, blob + size);
+  std::free(blob);
+  fake_instance x(descriptor(), host, 44100);
+  x.connect_control(parameter_volume, false);
   x.activate();
   ASSERT_EQ(x.restore(host), LV2_STATE_SUCCESS);
   ASSERT_EQ(x.save(host), LV2_STATE_SUCCESS);
-  float values[parameter_count];
-  ASSERT_EQ(state_blob_load(host.stored_value.data(), host.stored_value.size(), values), 0);
-  const float defaults[parameter_count] = {50, 50, 50, 100, 100, 0};
-  for (int i = 0; i < parameter_count; ++i) EXPECT_EQ(values[i], defaults[i]);
-  // The restore is still pending and arrives with the next block.
+  uint8_t *expected = state_blob_save(restored, 44100, "lv2", &size);
+  ASSERT_NE(expected, nullptr);
+  EXPECT_EQ(host.stored_value, std::vector<uint8_t>(expected, expected + size));
+  std::free(expected);
   EXPECT_EQ(x.plugin()->restore_pending, 1);
+
+  // The saved blob brings the user's values into a fresh instance.
+  fake_instance fresh(descriptor(), host);
+  for (int i = 0; i < parameter_count; ++i) fresh.connect_control(i, false);
+  fresh.activate();
+  ASSERT_EQ(fresh.restore(host), LV2_STATE_SUCCESS);
+  fresh.run(16);
+  expect_engine_values(fresh, restored);
+  // The first instance still hands its restore over; its connected ports differ and win.
+  x.run(16);
+  expect_engine_values(x, {50, 50, 50, 100, 120, 0});
+  EXPECT_TRUE(host.log_text.empty()) << host.log_text;
 }
 
 // A restore made before the first activation is not thrown away by it.

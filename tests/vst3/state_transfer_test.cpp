@@ -157,15 +157,29 @@ TEST_F(StateTest, AShortWriteFailsAndKeepsWhatWasWritten) {
   EXPECT_EQ(out.bytes.size(), 10u);
 }
 
-TEST_F(StateTest, GetStateReportsTheEngineNotAWaitingRestore) {
-  const float values[6] = {1, 2, 3, 4, 5, 1};
-  memory_stream in(blob_of(values));
+// A host that restores and saves again without processing (a switched-off
+// plug-in, a project opened and saved) keeps the restored values, with the
+// engine's own sample rate; they still reach the engine at the next block.
+TEST_F(StateTest, GetStateRightAfterSetStateKeepsTheRestoredValues) {
+  const float values[6] = {1, 2, 3, 4, 5, 0.7f}, restored[6] = {1, 2, 3, 4, 5, 1};
+  memory_stream in(blob_of(values, "vst3", 96000));
   ASSERT_EQ(set_state(in), kResultOk);
   memory_stream out;
   ASSERT_EQ(get_state(out), kResultOk);
-  float got[6];
-  ASSERT_EQ(state_blob_load(out.bytes.data(), out.bytes.size(), got), 0);
-  EXPECT_EQ(std::vector<float>(got, got + 6), (std::vector<float>{50, 50, 50, 100, 100, 0}));
+  EXPECT_EQ(out.bytes, blob_of(restored, "vst3", 48000));
+  EXPECT_EQ(p->restore_pending, 1);
+
+  processor *fresh = make_processor();
+  start_processing(fresh);
+  memory_stream again(out.bytes);
+  ASSERT_EQ(fresh->component_face->setState(&fresh->component_face, again.stream()), kResultOk);
+  mono_block quiet(16);
+  run_block(fresh, quiet);
+  EXPECT_EQ(engine_values(fresh), std::vector<float>(restored, restored + 6));
+  release(&fresh->component_face);
+
+  run_quiet_block();
+  EXPECT_EQ(engine_values(p), std::vector<float>(restored, restored + 6));
 }
 
 float saved_sample_rate(const std::vector<uint8_t> &blob) {
