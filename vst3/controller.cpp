@@ -6,6 +6,7 @@
 
 #include "parameter_conversion.h"
 #include "state_transfer.h"
+#include "refcount.h"
 #include "text16.h"
 
 namespace {
@@ -27,7 +28,7 @@ tresult query(controller *c, const char *iid, void **obj) {
     face = &c->connection_point_face;
   *obj = face;
   if (!face) return kNoInterface;
-  ++c->refcount;
+  refcount_add(c->refcount);
   return kResultOk;
 }
 
@@ -39,7 +40,7 @@ tresult query_interface(void *self, const char *iid, void **obj) {
 
 template <int face>
 uint32_t add_ref(void *self) {
-  return uint32_t(++from_face<face>(self)->refcount);
+  return uint32_t(refcount_add(from_face<face>(self)->refcount));
 }
 
 // The controller holds no reference on its views: a view the host still
@@ -56,7 +57,7 @@ void final_release(controller *c) {
 template <int face>
 uint32_t release(void *self) {
   controller *c = from_face<face>(self);
-  int32_t count = --c->refcount;
+  int32_t count = refcount_release(c->refcount);
   if (count == 0) final_release(c);
   return uint32_t(count);
 }

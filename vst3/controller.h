@@ -14,7 +14,7 @@ struct controller {
   const IEditControllerVtbl *edit_controller_face;  // also FUnknown and IPluginBase
   const IMidiMappingVtbl *midi_mapping_face;
   const IConnectionPointVtbl *connection_point_face;
-  int32_t refcount;
+  int32_t refcount;  // changed only through refcount.h, from any thread
   FUnknown *host_context;  // not counted
   double values[parameter_count];  // plain values by parameter index
   IComponentHandler *component_handler;  // one reference held

@@ -7,6 +7,7 @@
 #include "controller.h"
 #include "engine/parameters.h"
 #include "parameter_conversion.h"
+#include "refcount.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -80,19 +81,19 @@ tresult query_interface(void *self, const char *iid, void **obj) {
   if (!obj) return kInvalidArgument;
   if (vst3_uid_equal(iid, FUnknown_iid) || vst3_uid_equal(iid, IPlugView_iid)) {
     *obj = self;
-    ++from_face(self)->refcount;
+    refcount_add(from_face(self)->refcount);
     return kResultOk;
   }
   *obj = nullptr;
   return kNoInterface;
 }
 
-uint32_t add_ref(void *self) { return uint32_t(++from_face(self)->refcount); }
+uint32_t add_ref(void *self) { return uint32_t(refcount_add(from_face(self)->refcount)); }
 
 // [main thread] The editor closes before the view goes.
 uint32_t release(void *self) {
   plug_view *v = from_face(self);
-  const int32_t count = --v->refcount;
+  const int32_t count = refcount_release(v->refcount);
   if (count > 0) return uint32_t(count);
   if (v->editor_host) close_editor(v);
   if (v->controller) controller_forget_view(v->controller, v);

@@ -12,7 +12,7 @@ struct editor_host;
 
 struct plug_view {
   const IPlugViewVtbl *plug_view_face;
-  int32_t refcount;
+  int32_t refcount;  // changed only through refcount.h, from any thread
   IPlugFrame *frame;               // not counted, not otherwise used
   // While attached, else null. On Linux the view's record of
   // plug_view_linux.cpp: the editor process and the run loop's handlers.

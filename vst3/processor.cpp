@@ -6,6 +6,7 @@
 
 #include "class_ids.h"
 #include "engine/float_modes.h"
+#include "refcount.h"
 #include "text16.h"
 
 namespace {
@@ -31,7 +32,7 @@ tresult query(processor *p, const char *iid, void **obj) {
     face = &p->connection_point_face;
   *obj = face;
   if (!face) return kNoInterface;
-  ++p->refcount;
+  refcount_add(p->refcount);
   return kResultOk;
 }
 
@@ -43,14 +44,14 @@ tresult query_interface(void *self, const char *iid, void **obj) {
 
 template <int face>
 uint32_t add_ref(void *self) {
-  return uint32_t(++from_face<face>(self)->refcount);
+  return uint32_t(refcount_add(from_face<face>(self)->refcount));
 }
 
 // No terminate is implied: the host has terminated already, or not at all.
 template <int face>
 uint32_t release(void *self) {
   processor *p = from_face<face>(self);
-  int32_t count = --p->refcount;
+  int32_t count = refcount_release(p->refcount);
   if (count == 0) std::free(p);
   return uint32_t(count);
 }

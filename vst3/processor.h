@@ -16,7 +16,7 @@ struct processor {
   const IAudioProcessorVtbl *audio_processor_face;
   const IProcessContextRequirementsVtbl *context_requirements_face;
   const IConnectionPointVtbl *connection_point_face;
-  int32_t refcount;
+  int32_t refcount;  // changed only through refcount.h, from any thread
   FUnknown *host_context;  // not counted
   struct engine engine;
   float configured_sample_rate;  // from setupProcessing; 0 until then

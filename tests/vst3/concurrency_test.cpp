@@ -1,11 +1,14 @@
 // The audio thread processes while a state thread saves and restores in a
 // loop: no data race (run under ThreadSanitizer), no torn state, and the
-// state is the restored one once the threads are done.
+// state is the restored one once the threads are done. And references added
+// and released on two threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
+#include "controller.h"
 #include "processor.h"
 #include "state/state_blob.h"
 #include "test_objects.h"
@@ -67,6 +70,62 @@ TEST(ProcessorConcurrency, StateCallsDuringProcessing) {
   run_block(p, quiet);
   EXPECT_EQ(std::vector<float>(v, v + 6), std::vector<float>(second, second + 6));
   release(&p->component_face);
+}
+
+// A host may add a reference on one thread and release it on another. Two
+// threads add and release through different faces at once: no change is lost
+// (no release reaches 0 early, the count comes back), and with both threads
+// releasing the references the main thread added, only the main thread's
+// last release frees the object.
+TEST(ReferenceCounts, TwoThreadsAddAndReleaseAtOnce) {
+  constexpr int rounds = 20000;
+  processor *p = make_processor();
+  controller *c = make_controller();
+  ASSERT_TRUE(p && c);
+  void *view = c->edit_controller_face->createView(c, "editor");
+  ASSERT_NE(view, nullptr);
+  struct object {
+    const char *what;
+    void *faces[2];
+    const int32_t *count;
+  } objects[] = {
+      {"processor", {&p->component_face, &p->audio_processor_face}, &p->refcount},
+      {"controller", {&c->edit_controller_face, &c->connection_point_face}, &c->refcount},
+      {"view", {view, view}, &reinterpret_cast<plug_view *>(view)->refcount},
+  };
+  for (const object &o : objects) {
+    SCOPED_TRACE(o.what);
+    uint32_t lowest[2] = {~0u, ~0u};
+    auto churn = [&](int t) {
+      for (int n = 0; n < rounds; ++n) {
+        add_ref(o.faces[t]);
+        void *same = query(o.faces[t], FUnknown_iid);
+        uint32_t a = release(same), b = release(o.faces[t]);
+        lowest[t] = std::min(lowest[t], std::min(a, b));
+      }
+    };
+    std::thread first(churn, 0), second(churn, 1);
+    first.join();
+    second.join();
+    EXPECT_GE(lowest[0], 1u);
+    EXPECT_GE(lowest[1], 1u);
+    EXPECT_EQ(*o.count, 1);
+
+    for (int n = 0; n < 2 * rounds; ++n) add_ref(o.faces[0]);
+    uint32_t last[2] = {};
+    auto let_go = [&](int t) {
+      for (int n = 0; n < rounds; ++n) last[t] = std::min(n ? last[t] : ~0u, release(o.faces[t]));
+    };
+    std::thread third(let_go, 0), fourth(let_go, 1);
+    third.join();
+    fourth.join();
+    EXPECT_GE(last[0], 1u);
+    EXPECT_GE(last[1], 1u);
+    EXPECT_EQ(*o.count, 1);
+  }
+  EXPECT_EQ(release(view), 0u);
+  EXPECT_EQ(release(&c->edit_controller_face), 0u);
+  EXPECT_EQ(release(&p->component_face), 0u);
 }
 
 }  // namespace
