@@ -9,6 +9,7 @@
 #include <lv2/state/state.h>
 
 #include "engine/float_modes.h"
+#include "handover/values_lock.h"
 #include "lv2_uris.h"
 #include "state.h"
 
@@ -47,11 +48,8 @@ static LV2_Handle plugin_instantiate(const LV2_Descriptor *, double sample_rate,
   engine_set_sample_rate(&p->engine, rate);
 
   // State calls may come before the first activation: start from the defaults.
-  for (int i = 0; i < parameter_count; ++i) {
-    p->port_values[i] = float(parameter_table[i].default_value);
-    p->applied_values[i] = p->port_values[i];
-  }
-  p->synced = 1;
+  values_handover_init(&p->handover);
+  for (int i = 0; i < parameter_count; ++i) p->port_values[i] = p->handover.applied_values[i];
   return p;
 }
 
@@ -71,68 +69,43 @@ static void plugin_connect_port(LV2_Handle instance, uint32_t port, void *data) 
 // so processing starts where the values say, without a fade.
 static void plugin_activate(LV2_Handle instance) {
   lv2_plugin *p = static_cast<lv2_plugin *>(instance);
+  values_handover *h = &p->handover;
   // A state call may be running; activation may wait for it.
-  values_lock_take(p->values_lock);
+  values_lock_take(&h->values_lock);
   // A restore that no run has applied yet stands in for the unconnected ports;
   // connected ports win over it, as they do in run.
-  if (p->restore_pending) {
-    for (int i = 0; i < parameter_count; ++i) p->port_values[i] = p->applied_values[i];
+  if (h->restore_pending) {
+    for (int i = 0; i < parameter_count; ++i) p->port_values[i] = h->applied_values[i];
   }
   for (int i = 0; i < parameter_count; ++i) {
     if (p->control_ports[i]) {
       p->port_values[i] = lv2_plugin_port_value(i, *p->control_ports[i], p->port_values[i]);
-    } else if (!p->restore_pending) {
+    } else if (!h->restore_pending) {
       p->port_values[i] = float(parameter_table[i].default_value);
     }
     engine_set_parameter(&p->engine, i, p->port_values[i]);
-    p->applied_values[i] = p->port_values[i];
+    h->applied_values[i] = p->port_values[i];
   }
-  p->synced = 1;
-  p->restore_pending = 0;
-  values_lock_release(p->values_lock);
+  h->synced = 1;
+  h->restore_pending = 0;
+  values_lock_release(&h->values_lock);
   engine_reset(&p->engine);
 }
-
-static bool differs(float a, float b) { return !(a == b); }
 
 // [audio thread] Allocates nothing, never waits, calls no host function.
 static void plugin_run(LV2_Handle instance, uint32_t sample_count) {
   lv2_plugin *p = static_cast<lv2_plugin *>(instance);
   uint32_t saved_modes = float_modes_enter();
 
-  bool locked = values_lock_try(p->values_lock);
-  if (locked && !p->synced) {
-    if (p->restore_pending) {
-      for (int i = 0; i < parameter_count; ++i) {
-        p->port_values[i] = p->applied_values[i];
-        engine_set_parameter(&p->engine, i, p->applied_values[i]);
-      }
-    } else {
-      for (int i = 0; i < parameter_count; ++i) {
-        if (differs(p->port_values[i], p->applied_values[i])) {
-          p->applied_values[i] = p->port_values[i];
-          engine_set_parameter(&p->engine, i, p->port_values[i]);
-        }
-      }
-    }
-  }
-  if (locked) {
-    p->synced = 1;
-    p->restore_pending = 0;
-  }
-
+  const bool ours = values_handover_begin(&p->handover, &p->engine, p->port_values);
   for (int i = 0; i < parameter_count; ++i) {
     if (!p->control_ports[i]) continue;
     float value = lv2_plugin_port_value(i, *p->control_ports[i], p->port_values[i]);
-    if (!differs(value, p->port_values[i])) continue;
-    p->port_values[i] = value;
-    // Without the lock the change waits: whoever held it cleared synced.
-    if (locked) {
-      p->applied_values[i] = value;
-      engine_set_parameter(&p->engine, i, value);
-    }
+    // A value that is not a number always counts as a change.
+    if (!(value == p->port_values[i]))
+      values_handover_take(&p->handover, &p->engine, ours, p->port_values, i, value);
   }
-  if (locked) values_lock_release(p->values_lock);
+  values_handover_end(&p->handover, ours);
 
   engine_process(&p->engine, p->audio_in, p->audio_out, sample_count);
   float_modes_leave(saved_modes);

@@ -10,8 +10,8 @@
 #include <lv2/urid/urid.h>
 
 #include "engine/engine.h"
+#include "handover/values_handover.h"
 #include "ports.h"
-#include "values_lock.h"
 
 struct lv2_plugin {
   struct engine engine;
@@ -21,12 +21,9 @@ struct lv2_plugin {
   // Last value taken from each control port, clamped and in the engine's
   // sense. Touched only by activate and run, which never overlap.
   float port_values[parameter_count];
-  // Under values_lock: the values last handed to the engine, or restored
-  // values still waiting for the next run.
-  float applied_values[parameter_count];
-  values_lock_byte values_lock;
-  uint8_t synced;           // 0: a state call held the lock since the last run
-  uint8_t restore_pending;  // 1: applied_values holds a restore not yet applied
+  // Between run and the state calls: values_lock, synced, restore_pending
+  // and applied_values.
+  values_handover handover;
   LV2_Log_Logger logger;
   LV2_URID_Map *urid_map;  // null: the host offered no map; state is refused
   LV2_URID chunk_urid;

@@ -2,15 +2,12 @@
 
 #include <cstdlib>
 
-#include "lv2_uris.h"
 #include "plugin.h"
 #include "state/state_blob.h"
 
-// [state thread] Holds the lock only to copy the values; the blob is built
-// outside it, so run is never kept from the engine for long. A restore that
-// no run has handed over yet is what the user sees and what the host must
-// keep: a plug-in that is loaded but not processing (a switched-off track, a
-// project opened and saved again) would otherwise lose it.
+// [state thread] Holds the lock only to copy the values (a restore still
+// waiting for run, else the engine's); the blob is built outside it, so run
+// is never kept from the engine for long.
 static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function store,
                                    LV2_State_Handle handle, uint32_t, const LV2_Feature *const *) {
   lv2_plugin *p = static_cast<lv2_plugin *>(instance);
@@ -20,16 +17,10 @@ static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function
   }
 
   float values[parameter_count];
-  values_lock_take(p->values_lock);
-  // The next run compares every port with what the engine holds, so a port
-  // change that arrived while we held the lock still gets through.
-  p->synced = 0;
-  const float *source = p->restore_pending ? p->applied_values : p->engine.parameter_values;
-  for (int i = 0; i < parameter_count; ++i) values[i] = source[i];
-  values_lock_release(p->values_lock);
+  const float sample_rate = values_handover_save(&p->handover, &p->engine, values);
 
   size_t size = 0;
-  uint8_t *blob = state_blob_save(values, p->engine.sample_rate, "lv2", &size);
+  uint8_t *blob = state_blob_save(values, sample_rate, "lv2", &size);
   if (!blob) return LV2_STATE_ERR_UNKNOWN;
   LV2_State_Status stored = store(handle, p->state_key_urid, blob, size, p->chunk_urid,
                                   LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -38,7 +29,9 @@ static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function
 }
 
 // [state thread] The engine is left alone: the next run that gets the lock
-// hands the restored values over, and connected ports that differ win.
+// hands the restored values over, and connected ports that differ win. A
+// state without our property (a preset of port values, a host's default
+// state) is no error: the ports carry its values.
 static LV2_State_Status state_restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve,
                                       LV2_State_Handle handle, uint32_t,
                                       const LV2_Feature *const *) {
@@ -51,22 +44,16 @@ static LV2_State_Status state_restore(LV2_Handle instance, LV2_State_Retrieve_Fu
   size_t size = 0;
   uint32_t type = 0, flags = 0;
   const void *data = retrieve(handle, p->state_key_urid, &size, &type, &flags);
-  if (!data) {
-    lv2_log_error(&p->logger, "Cannot restore state since property <%s> could not be retrieved\n",
-                  SKARROW_LV2_STATE_KEY);
-    return LV2_STATE_ERR_NO_PROPERTY;
-  }
+  if (!data) return LV2_STATE_SUCCESS;
 
   float values[parameter_count];
   if (state_blob_load(data, size, values) != 0) return LV2_STATE_ERR_UNKNOWN;
   for (int i = 0; i < parameter_bypass; ++i) values[i] = parameter_clamp(i, values[i]);
   values[parameter_bypass] = values[parameter_bypass] > 0.0f ? 1.0f : 0.0f;
 
-  values_lock_take(p->values_lock);
-  p->synced = 0;
-  p->restore_pending = 1;
-  for (int i = 0; i < parameter_count; ++i) p->applied_values[i] = values[i];
-  values_lock_release(p->values_lock);
+  values_handover_lock(&p->handover);
+  for (int i = 0; i < parameter_count; ++i) values_handover_restore_value(&p->handover, i, values[i]);
+  values_handover_unlock(&p->handover);
   return LV2_STATE_SUCCESS;
 }
 

@@ -65,11 +65,8 @@ tresult initialize(void *self, FUnknown *context) {
   p->host_context = context;
   engine_init(&p->engine);
   p->configured_sample_rate = 0.0f;
-  for (int i = 0; i < parameter_count; ++i)
-    p->host_values[i] = p->applied_values[i] = float(parameter_table[i].default_value);
-  p->values_lock = 0;
-  p->synced = 1;
-  p->restore_pending = 0;
+  values_handover_init(&p->handover);
+  for (int i = 0; i < parameter_count; ++i) p->host_values[i] = p->handover.applied_values[i];
   p->input_channel = nullptr;
   p->output_channel = nullptr;
   p->processing_enabled = 0;

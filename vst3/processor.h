@@ -8,6 +8,7 @@
 #include "abi_component.h"
 #include "abi_connection_point.h"
 #include "engine/engine.h"
+#include "handover/values_handover.h"
 
 struct processor {
   // Faces, one pointer after another; a function reached through a face
@@ -20,13 +21,11 @@ struct processor {
   FUnknown *host_context;  // not counted
   struct engine engine;
   float configured_sample_rate;  // from setupProcessing; 0 until then
-  // Guarded by values_lock, except that the audio thread writes host_values
-  // without it when it finds the lock taken.
-  float host_values[parameter_count];     // latest plain values from the host
-  float applied_values[parameter_count];  // given to the engine, or a restored state not yet given
-  uint8_t values_lock;
-  uint8_t synced;           // host_values and applied_values reconciled since the last state call
-  uint8_t restore_pending;  // applied_values hold a restored state the engine has not received
+  // Latest plain values from the host's queues; touched only by process.
+  float host_values[parameter_count];
+  // Between process and the state calls: values_lock, synced,
+  // restore_pending and applied_values.
+  values_handover handover;
   const float *input_channel;
   float *output_channel;
   uint8_t processing_enabled;

@@ -1,38 +1,8 @@
-#include <cmath>
-
 #include "parameter_conversion.h"
 #include "processor.h"
-#include "processor_values_lock.h"
-
-namespace {
-
-// After a state call: a restored state wins over host values that arrived
-// meanwhile; otherwise host values the engine missed while the lock was
-// taken reach it now.
-void reconcile(processor *p) {
-  if (p->restore_pending) {
-    for (int i = 0; i < parameter_count; ++i) {
-      p->host_values[i] = p->applied_values[i];
-      engine_set_parameter(&p->engine, i, p->applied_values[i]);
-    }
-  } else {
-    for (int i = 0; i < parameter_count; ++i) {
-      float h = p->host_values[i], a = p->applied_values[i];
-      if (h != a || std::isnan(h) || std::isnan(a)) {
-        p->applied_values[i] = h;
-        engine_set_parameter(&p->engine, i, h);
-      }
-    }
-  }
-  p->synced = 1;
-  p->restore_pending = 0;
-}
-
-}  // namespace
 
 void apply_parameter_changes(processor *p, const ProcessData *data, bool at_start) {
-  const bool ours = values_lock_try(&p->values_lock);
-  if (ours && !p->synced) reconcile(p);
+  const bool ours = values_handover_begin(&p->handover, &p->engine, p->host_values);
   IParameterChanges *changes = data->inputParameterChanges;
   if (changes) {
     const int32_t queues = changes->vtbl->getParameterCount(changes);
@@ -51,12 +21,8 @@ void apply_parameter_changes(processor *p, const ProcessData *data, bool at_star
       if (index < 0) continue;
       const double plain = parameter_snap_clamp(index, parameter_plain(index, normalized));
       if (plain == double(p->host_values[index])) continue;
-      p->host_values[index] = float(plain);
-      if (ours) {
-        p->applied_values[index] = float(plain);
-        engine_set_parameter(&p->engine, index, float(plain));
-      }
+      values_handover_take(&p->handover, &p->engine, ours, p->host_values, index, float(plain));
     }
   }
-  if (ours) values_lock_release(&p->values_lock);
+  values_handover_end(&p->handover, ours);
 }

@@ -4,25 +4,16 @@
 #include "processor.h"
 #include "state/state_blob.h"
 #include "state_transfer.h"
-#include "processor_values_lock.h"
 
 namespace {
 
-// Whoever takes the lock for a state call clears synced, so the next block
-// reconciles host and applied values.
-void lock_for_state(void *context) {
-  processor *p = static_cast<processor *>(context);
-  values_lock_take(&p->values_lock);
-  p->synced = 0;
-}
-
-void unlock_for_state(void *context) { values_lock_release(&static_cast<processor *>(context)->values_lock); }
+void lock_for_state(void *context) { values_handover_lock(&static_cast<processor *>(context)->handover); }
+void unlock_for_state(void *context) { values_handover_unlock(&static_cast<processor *>(context)->handover); }
 
 // The engine receives the value at the next block, on the audio thread.
 void set_restored_value(void *context, int index, float value) {
-  processor *p = static_cast<processor *>(context);
-  p->applied_values[index] = float(parameter_snap_clamp(index, value));
-  p->restore_pending = 1;
+  values_handover_restore_value(&static_cast<processor *>(context)->handover, index,
+                                float(parameter_snap_clamp(index, value)));
 }
 
 }  // namespace
@@ -41,17 +32,12 @@ tresult processor_set_state(void *self, IBStream *stream) {
 }
 
 // [non-audio thread] The engine's values, or a restored state still waiting
-// for the next block: a processor that is not processing (switched off, a
-// project opened and saved again) must not lose what was restored.
+// for the next block.
 tresult processor_get_state(void *self, IBStream *stream) {
   if (!stream) return kResultFalse;
   processor *p = processor_from_component(self);
   float values[parameter_count];
-  lock_for_state(p);
-  const float *source = p->restore_pending ? p->applied_values : p->engine.parameter_values;
-  for (int i = 0; i < parameter_count; ++i) values[i] = source[i];
-  const float sample_rate = p->engine.sample_rate;
-  unlock_for_state(p);
+  const float sample_rate = values_handover_save(&p->handover, &p->engine, values);
   size_t size = 0;
   uint8_t *blob = state_blob_save(values, sample_rate, "vst3", &size);
   if (!blob) return kResultFalse;

@@ -306,6 +306,91 @@ TEST(lv2_host, state_round_trip_through_lilv) {
   lilv_state_free(loaded);
 }
 
+// The real plug-in's state interface seen through a stand-in descriptor, so
+// the test learns what its restore answered to lilv.
+const LV2_State_Interface *real_state;
+LV2_State_Status real_restore_status = LV2_STATE_ERR_UNKNOWN;
+
+LV2_State_Status forward_restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve,
+                                 LV2_State_Handle handle, uint32_t flags, const LV2_Feature *const *features) {
+  real_restore_status = real_state->restore(instance, retrieve, handle, flags, features);
+  return real_restore_status;
+}
+const LV2_State_Interface forward_state = {nullptr, forward_restore};
+const void *forward_extension_data(const char *uri) {
+  return std::strcmp(uri, LV2_STATE__interface) == 0 ? &forward_state : nullptr;
+}
+
+struct port_target {
+  lilv_host_instance *instance;
+  LV2_URID float_type, double_type, int_type;
+};
+
+void set_port_value(const char *symbol, void *user, const void *value, uint32_t size, uint32_t type) {
+  port_target *target = static_cast<port_target *>(user);
+  const char *symbols[parameter_count] = {"drive", "tone", "heat", "mix", "volume", "enabled"};
+  float v = 0;
+  if (type == target->float_type && size == 4) v = *static_cast<const float *>(value);
+  else if (type == target->double_type && size == 8) v = float(*static_cast<const double *>(value));
+  else if (type == target->int_type && size == 4) v = float(*static_cast<const int32_t *>(value));
+  else ADD_FAILURE() << symbol << ": a value of type " << type << ", " << size << " bytes";
+  for (int i = 0; i < parameter_count; ++i)
+    if (std::strcmp(symbol, symbols[i]) == 0) target->instance->controls[i] = v;
+}
+
+// A state of port values only (a preset, a host's default state) restored by
+// lilv into a running instance: the plug-in's restore answers success and
+// logs nothing, and the port values lilv sets reach the audio.
+TEST(lv2_host, a_state_of_port_values_only_restores_through_lilv) {
+  lilv_host host(SKARROW_LV2_URI);
+  ASSERT_NE(host.plugin, nullptr);
+  const std::string turtle =
+      "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+      "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+      "<urn:skarrow:test-ports-only> a pset:Preset ;\n"
+      "  lv2:appliesTo <" SKARROW_LV2_URI "> ;\n"
+      "  lv2:port [ lv2:symbol \"drive\" ; pset:value 85.0 ] ,\n"
+      "    [ lv2:symbol \"mix\" ; pset:value 40.0 ] ,\n"
+      "    [ lv2:symbol \"volume\" ; pset:value 130.0 ] .\n";
+  LilvState *state = lilv_state_new_from_string(host.world, &host.map, turtle.c_str());
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(lilv_state_get_num_properties(state), 0u);
+
+  lilv_host_instance x(host, 48000, 256);
+  ASSERT_NE(x.instance, nullptr);
+  lilv_instance_activate(x.instance);
+  std::vector<float> signal = test_signal(256);
+  std::copy(signal.begin(), signal.end(), x.in.begin());
+  lilv_instance_run(x.instance, 256);
+
+  real_state = static_cast<const LV2_State_Interface *>(
+      lilv_instance_get_extension_data(x.instance, LV2_STATE__interface));
+  ASSERT_NE(real_state, nullptr);
+  LV2_Descriptor descriptor = *lilv_instance_get_descriptor(x.instance);
+  descriptor.extension_data = forward_extension_data;
+  LilvInstance forwarding = *x.instance;
+  forwarding.lv2_descriptor = &descriptor;
+  port_target target{&x, host.urid(LV2_ATOM__Float), host.urid(LV2_ATOM__Double), host.urid(LV2_ATOM__Int)};
+  std::vector<const LV2_Feature *> features = host.features(true);
+  real_restore_status = LV2_STATE_ERR_UNKNOWN;
+  lilv_state_restore(state, &forwarding, set_port_value, &target, 0, features.data());
+  EXPECT_EQ(real_restore_status, LV2_STATE_SUCCESS);
+  EXPECT_EQ((std::vector<float>(x.controls, x.controls + parameter_count)),
+            (std::vector<float>{85, 50, 50, 40, 130, 1}));
+
+  // The next block runs on the preset's values, sample for sample.
+  direct_engine direct(48000, defaults);
+  std::vector<float> expected(256);
+  direct.process(x.in.data(), expected.data(), 256);
+  const float preset[parameter_count] = {85, 50, 50, 40, 130, 0};
+  for (int i = 0; i < parameter_count; ++i) engine_set_parameter(&direct.e, i, preset[i]);
+  lilv_instance_run(x.instance, 256);
+  direct.process(x.in.data(), expected.data(), 256);
+  EXPECT_EQ(x.out, expected);
+  EXPECT_TRUE(host.log_text.empty()) << host.log_text;
+  lilv_state_free(state);
+}
+
 // lilv's own command-line host runs the bundle over a sound file.
 TEST(lv2_host, lv2apply_processes_a_file_like_the_engine) {
 #ifdef SKARROW_SANITIZED

@@ -8,6 +8,7 @@
 
 #include "engine/float_modes.h"
 #include "fake_host.h"
+#include "handover/values_lock.h"
 #include "lv2_uris.h"
 #include "module_loader.h"
 
@@ -244,19 +245,19 @@ TEST(lv2_plugin, lock_held_elsewhere_defers_the_hand_over) {
   x.activate();
   lv2_plugin *p = x.plugin();
   // What a state call does while holding the lock.
-  p->values_lock.store(1);
-  p->synced = 0;
+  values_lock_take(&p->handover.values_lock);
+  p->handover.synced = 0;
   x.controls[parameter_tone] = 80;
   x.controls[parameter_bypass] = 0;
   x.run(16);
   expect_engine_values(x, {50, 50, 50, 100, 100, 0});
   EXPECT_EQ(p->port_values[parameter_tone], 80);
-  EXPECT_EQ(p->values_lock.load(), 1);  // never released by a block that did not take it
-  p->values_lock.store(0);
+  EXPECT_EQ(p->handover.values_lock, 1);  // never released by a block that did not take it
+  values_lock_release(&p->handover.values_lock);
   x.run(16);
   expect_engine_values(x, {50, 80, 50, 100, 100, 1});
-  EXPECT_EQ(p->synced, 1);
-  for (int i = 0; i < parameter_count; ++i) EXPECT_EQ(p->applied_values[i], p->port_values[i]);
+  EXPECT_EQ(p->handover.synced, 1);
+  for (int i = 0; i < parameter_count; ++i) EXPECT_EQ(p->handover.applied_values[i], p->port_values[i]);
 }
 
 TEST(lv2_plugin, missing_urid_map_still_processes_audio) {

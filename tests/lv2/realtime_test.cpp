@@ -6,6 +6,7 @@
 
 #include "alloc_hooks.h"
 #include "fake_host.h"
+#include "handover/values_lock.h"
 #include "lv2_uris.h"
 #include "state/state_blob.h"
 
@@ -27,8 +28,8 @@ TEST(lv2_realtime, run_allocates_nothing) {
   // Every path of the run step: steady, changing ports, a held lock, a
   // pending restore, a save's resync.
   for (int step = 0; step < 8; ++step) {
-    if (step == 2) x.plugin()->values_lock.store(1);
-    if (step == 3) x.plugin()->values_lock.store(0);
+    if (step == 2) values_lock_take(&x.plugin()->handover.values_lock);
+    if (step == 3) values_lock_release(&x.plugin()->handover.values_lock);
     if (step == 4) {
       ASSERT_EQ(x.restore(host), LV2_STATE_SUCCESS);
     }
@@ -97,12 +98,12 @@ TEST(lv2_realtime, out_of_memory_while_restoring_changes_nothing) {
       succeeded = true;
     } else {
       EXPECT_EQ(status, LV2_STATE_ERR_UNKNOWN);
-      EXPECT_EQ(x.plugin()->restore_pending, 0);
+      EXPECT_EQ(x.plugin()->handover.restore_pending, 0);
     }
   }
   EXPECT_TRUE(succeeded);
-  EXPECT_EQ(x.plugin()->restore_pending, 1);
-  EXPECT_EQ(x.plugin()->applied_values[parameter_heat], 50);
+  EXPECT_EQ(x.plugin()->handover.restore_pending, 1);
+  EXPECT_EQ(x.plugin()->handover.applied_values[parameter_heat], 50);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(lv2_state, restore_hands_the_values_over_at_the_next_block) {
   expect_engine_values(b, {50, 50, 50, 100, 100, 0});
   b.run(16);
   expect_engine_values(b, saved);
-  EXPECT_EQ(b.plugin()->restore_pending, 0);
+  EXPECT_EQ(b.plugin()->handover.restore_pending, 0);
   b.run(16);
   expect_engine_values(b, saved);
 }
@@ -130,7 +130,7 @@ TEST(lv2_state, port_values_win_over_a_restore) {
   // connected and keep the restored values.
   expect_engine_values(x, {50, 20, 70, 100, 120, 0});
   for (int i = 0; i < parameter_count; ++i)
-    EXPECT_EQ(x.plugin()->applied_values[i], x.plugin()->port_values[i]);
+    EXPECT_EQ(x.plugin()->handover.applied_values[i], x.plugin()->port_values[i]);
 }
 
 // A save between a restore and the next block (a host that loads a project
@@ -154,7 +154,7 @@ TEST(lv2_state, save_before_the_next_block_keeps_the_restored_values) {
   ASSERT_NE(expected, nullptr);
   EXPECT_EQ(host.stored_value, std::vector<uint8_t>(expected, expected + size));
   std::free(expected);
-  EXPECT_EQ(x.plugin()->restore_pending, 1);
+  EXPECT_EQ(x.plugin()->handover.restore_pending, 1);
 
   // The saved blob brings the user's values into a fresh instance.
   fake_instance fresh(descriptor(), host);
@@ -277,20 +277,40 @@ TEST(lv2_state, missing_urid_map_fails_both_calls_with_their_messages) {
   host.stored_value = blob_of(x.plugin()->engine.parameter_values);
   EXPECT_EQ(x.restore(host), LV2_STATE_ERR_UNKNOWN);
   EXPECT_EQ(host.log_text, "Host is trying to restore state but didn't provide URID map\n");
-  EXPECT_EQ(x.plugin()->restore_pending, 0);
+  EXPECT_EQ(x.plugin()->handover.restore_pending, 0);
 }
 
-TEST(lv2_state, retrieve_without_a_value_names_the_key) {
-  fake_host host;
-  fake_instance x(descriptor(), host);
-  x.activate();
-  host.retrieve_has_value = false;
-  EXPECT_EQ(x.restore(host), LV2_STATE_ERR_NO_PROPERTY);
-  EXPECT_EQ(host.log_text,
-            "Cannot restore state since property "
-            "<https://quenvar.com/plugins/skarrow#state_data> could not be retrieved\n");
-  ASSERT_EQ(host.log_types.size(), 1u);
-  EXPECT_EQ(host.log_types[0], host.urid(LV2_LOG__Error));
+// A state without our property (a preset of port values, a host's default
+// state) is no error: success, nothing changed, nothing logged through the
+// host's log or to standard error. A property that is there but is no blob
+// of ours (here a text) keeps its error code, without a message.
+TEST(lv2_state, a_state_without_our_property_changes_nothing) {
+  for (bool with_log : {true, false}) {
+    SCOPED_TRACE(with_log ? "host log" : "standard error");
+    fake_host host;
+    fake_instance x(descriptor(), host, 48000, true, with_log);
+    x.controls[parameter_drive] = 70;
+    x.activate();
+    x.run(8);
+    lv2_plugin before;
+    std::memcpy(static_cast<void *>(&before), x.plugin(), sizeof before);
+    stderr_capture err;
+    host.retrieve_has_value = false;
+    EXPECT_EQ(x.restore(host), LV2_STATE_SUCCESS);
+    EXPECT_EQ(std::memcmp(static_cast<void *>(&before), x.plugin(), sizeof before), 0);
+
+    host.retrieve_has_value = true;
+    host.stored_key = host.urid(SKARROW_LV2_STATE_KEY);
+    host.stored_type = host.urid(LV2_ATOM__String);
+    const std::string text = "drive 80";
+    host.stored_value.assign(text.begin(), text.end());
+    EXPECT_EQ(x.restore(host), LV2_STATE_ERR_UNKNOWN);
+    EXPECT_EQ(std::memcmp(static_cast<void *>(&before), x.plugin(), sizeof before), 0);
+    EXPECT_EQ(err.end(), "");
+    EXPECT_TRUE(host.log_text.empty()) << host.log_text;
+    x.run(8);
+    EXPECT_EQ(x.plugin()->engine.parameter_values[parameter_drive], 70);
+  }
 }
 
 TEST(lv2_state, a_failing_store_is_reported) {

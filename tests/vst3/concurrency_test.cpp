@@ -93,34 +93,30 @@ TEST(ReferenceCounts, TwoThreadsAddAndReleaseAtOnce) {
       {"controller", {&c->edit_controller_face, &c->connection_point_face}, &c->refcount},
       {"view", {view, view}, &reinterpret_cast<plug_view *>(view)->refcount},
   };
-  for (const object &o : objects) {
-    SCOPED_TRACE(o.what);
+  // Runs step(face, n) for n < rounds on two threads at once, one face each;
+  // returns the lowest count a release gave back.
+  auto on_two_threads = [](const object &o, uint32_t (*step)(void *face)) {
     uint32_t lowest[2] = {~0u, ~0u};
-    auto churn = [&](int t) {
-      for (int n = 0; n < rounds; ++n) {
-        add_ref(o.faces[t]);
-        void *same = query(o.faces[t], FUnknown_iid);
-        uint32_t a = release(same), b = release(o.faces[t]);
-        lowest[t] = std::min(lowest[t], std::min(a, b));
-      }
+    auto loop = [&](int t) {
+      for (int n = 0; n < rounds; ++n) lowest[t] = std::min(lowest[t], step(o.faces[t]));
     };
-    std::thread first(churn, 0), second(churn, 1);
+    std::thread first(loop, 0), second(loop, 1);
     first.join();
     second.join();
-    EXPECT_GE(lowest[0], 1u);
-    EXPECT_GE(lowest[1], 1u);
+    return std::min(lowest[0], lowest[1]);
+  };
+  for (const object &o : objects) {
+    SCOPED_TRACE(o.what);
+    auto churn = [](void *face) {
+      add_ref(face);
+      const uint32_t a = release(query(face, FUnknown_iid));
+      return std::min(a, release(face));
+    };
+    EXPECT_GE(on_two_threads(o, churn), 1u);
     EXPECT_EQ(*o.count, 1);
 
     for (int n = 0; n < 2 * rounds; ++n) add_ref(o.faces[0]);
-    uint32_t last[2] = {};
-    auto let_go = [&](int t) {
-      for (int n = 0; n < rounds; ++n) last[t] = std::min(n ? last[t] : ~0u, release(o.faces[t]));
-    };
-    std::thread third(let_go, 0), fourth(let_go, 1);
-    third.join();
-    fourth.join();
-    EXPECT_GE(last[0], 1u);
-    EXPECT_GE(last[1], 1u);
+    EXPECT_GE(on_two_threads(o, release), 1u);
     EXPECT_EQ(*o.count, 1);
   }
   EXPECT_EQ(release(view), 0u);

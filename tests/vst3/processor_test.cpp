@@ -10,9 +10,9 @@
 #include "alloc_hooks.h"
 #include "class_ids.h"
 #include "engine/float_modes.h"
+#include "handover/values_lock.h"
 #include "processor.h"
 #include "test_objects.h"
-#include "processor_values_lock.h"
 
 namespace {
 
@@ -201,11 +201,11 @@ TEST_F(ProcessorTest, ChangesWaitWhileAnotherThreadHoldsTheLock) {
   start_processing(p);
   bool held = false, done = false;
   std::thread state_thread([&] {
-    values_lock_take(&p->values_lock);
-    p->synced = 0;
+    values_lock_take(&p->handover.values_lock);
+    p->handover.synced = 0;
     __atomic_store_n(&held, true, __ATOMIC_RELEASE);
     while (!__atomic_load_n(&done, __ATOMIC_ACQUIRE)) std::this_thread::yield();
-    values_lock_release(&p->values_lock);
+    values_lock_release(&p->handover.values_lock);
   });
   while (!__atomic_load_n(&held, __ATOMIC_ACQUIRE)) std::this_thread::yield();
 
@@ -215,7 +215,7 @@ TEST_F(ProcessorTest, ChangesWaitWhileAnotherThreadHoldsTheLock) {
   mono_block block(64, changes.changes());
   run_block(p, block);
   EXPECT_EQ(p->host_values[parameter_volume], 150.0f);
-  EXPECT_EQ(p->applied_values[parameter_volume], 100.0f);
+  EXPECT_EQ(p->handover.applied_values[parameter_volume], 100.0f);
   EXPECT_EQ(engine_value(parameter_volume), 100.0f);
 
   __atomic_store_n(&done, true, __ATOMIC_RELEASE);
@@ -223,8 +223,8 @@ TEST_F(ProcessorTest, ChangesWaitWhileAnotherThreadHoldsTheLock) {
   mono_block quiet(64);
   run_block(p, quiet);
   EXPECT_EQ(engine_value(parameter_volume), 150.0f);
-  EXPECT_EQ(p->applied_values[parameter_volume], 150.0f);
-  EXPECT_EQ(p->synced, 1);
+  EXPECT_EQ(p->handover.applied_values[parameter_volume], 150.0f);
+  EXPECT_EQ(p->handover.synced, 1);
 }
 
 TEST_F(ProcessorTest, InactiveBusesOutputSilence) {

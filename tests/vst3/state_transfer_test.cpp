@@ -56,11 +56,11 @@ TEST_F(StateTest, GetStateThenSetStateRoundTripsAllSixValues) {
   start_processing(other);
   memory_stream again(stream.bytes);
   ASSERT_EQ(other->component_face->setState(&other->component_face, again.stream()), kResultOk);
-  EXPECT_EQ(other->restore_pending, 1);
+  EXPECT_EQ(other->handover.restore_pending, 1);
   mono_block quiet(16);
   run_block(other, quiet);
   EXPECT_EQ(engine_values(other), saved);
-  EXPECT_EQ(other->restore_pending, 0);
+  EXPECT_EQ(other->handover.restore_pending, 0);
   release(&other->component_face);
 
   // The same bytes into the same processor leave everything as it was.
@@ -99,7 +99,7 @@ TEST_F(StateTest, ARefusedBlobChangesNothing) {
   for (const std::vector<uint8_t> &bytes : {nan_mix, cut, garbage, std::vector<uint8_t>{}}) {
     memory_stream stream(bytes);
     EXPECT_EQ(set_state(stream), kResultFalse);
-    EXPECT_EQ(p->restore_pending, 0);
+    EXPECT_EQ(p->handover.restore_pending, 0);
     run_quiet_block();
     EXPECT_EQ(engine_values(p), (std::vector<float>{50, 50, 50, 100, 100, 0}));
   }
@@ -129,7 +129,7 @@ TEST_F(StateTest, StreamFailuresAreReported) {
     memory_stream stream(blob_of(values));
     r.spoil(stream);
     EXPECT_EQ(set_state(stream), kResultFalse) << r.what;
-    EXPECT_EQ(p->restore_pending, 0) << r.what;
+    EXPECT_EQ(p->handover.restore_pending, 0) << r.what;
   }
   EXPECT_EQ(p->component_face->setState(&p->component_face, nullptr), kResultFalse);
   EXPECT_EQ(p->component_face->getState(&p->component_face, nullptr), kResultFalse);
@@ -141,7 +141,7 @@ TEST_F(StateTest, OutOfMemoryWhileReadingOrSavingIsReported) {
   alloc_hooks_fail_at(1);
   EXPECT_EQ(set_state(in), kResultFalse);
   alloc_hooks_fail_at(0);
-  EXPECT_EQ(p->restore_pending, 0);
+  EXPECT_EQ(p->handover.restore_pending, 0);
 
   memory_stream out;
   alloc_hooks_fail_at(1);
@@ -167,7 +167,7 @@ TEST_F(StateTest, GetStateRightAfterSetStateKeepsTheRestoredValues) {
   memory_stream out;
   ASSERT_EQ(get_state(out), kResultOk);
   EXPECT_EQ(out.bytes, blob_of(restored, "vst3", 48000));
-  EXPECT_EQ(p->restore_pending, 1);
+  EXPECT_EQ(p->handover.restore_pending, 1);
 
   processor *fresh = make_processor();
   start_processing(fresh);

@@ -1,14 +1,14 @@
 #include "values_lock.h"
 
-#ifdef _WIN32
+#if defined(_WIN32)
 #include <windows.h>
 #else
 #include <sched.h>
 #endif
 
-void values_lock_take(values_lock_byte &lock) {
+void values_lock_take(uint8_t *lock) {
   while (!values_lock_try(lock)) {
-#ifdef _WIN32
+#if defined(_WIN32)
     SwitchToThread();
 #else
     sched_yield();
