@@ -3,50 +3,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
+#include "connection_point.h"
 #include "parameter_conversion.h"
 #include "state_transfer.h"
-#include "refcount.h"
 #include "text16.h"
 
 namespace {
 
-template <int face>
-controller *from_face(void *self) {
-  return reinterpret_cast<controller *>(static_cast<char *>(self) - face * sizeof(void *));
-}
-
-tresult query(controller *c, const char *iid, void **obj) {
-  if (!obj) return kInvalidArgument;
-  void *face = nullptr;
-  if (vst3_uid_equal(iid, FUnknown_iid) || vst3_uid_equal(iid, IPluginBase_iid) ||
-      vst3_uid_equal(iid, IEditController_iid))
-    face = &c->edit_controller_face;
-  else if (vst3_uid_equal(iid, IMidiMapping_iid))
-    face = &c->midi_mapping_face;
-  else if (vst3_uid_equal(iid, IConnectionPoint_iid))
-    face = &c->connection_point_face;
-  *obj = face;
-  if (!face) return kNoInterface;
-  refcount_add(c->refcount);
-  return kResultOk;
-}
-
-// [main thread] on every face.
-template <int face>
-tresult query_interface(void *self, const char *iid, void **obj) {
-  return query(from_face<face>(self), iid, obj);
-}
-
-template <int face>
-uint32_t add_ref(void *self) {
-  return uint32_t(refcount_add(from_face<face>(self)->refcount));
-}
-
 // The controller holds no reference on its views: a view the host still
 // holds stays the host's and only stops using the controller. The handler
 // loses the reference taken in setComponentHandler.
-void final_release(controller *c) {
+void final_release(void *object) {
+  controller *c = static_cast<controller *>(object);
   for (int32_t i = 0; i < c->view_count; ++i)
     if (c->views[i]) plug_view_forget_controller(c->views[i]);
   std::free(c->views);
@@ -54,13 +24,14 @@ void final_release(controller *c) {
   std::free(c);
 }
 
-template <int face>
-uint32_t release(void *self) {
-  controller *c = from_face<face>(self);
-  int32_t count = refcount_release(c->refcount);
-  if (count == 0) final_release(c);
-  return uint32_t(count);
-}
+constexpr object_face faces[] = {
+    {&FUnknown_iid, controller_face_edit_controller},
+    {&IPluginBase_iid, controller_face_edit_controller},
+    {&IEditController_iid, controller_face_edit_controller},
+    {&IMidiMapping_iid, controller_face_midi_mapping},
+    {&IConnectionPoint_iid, controller_face_connection_point},
+};
+constexpr object_kind kind = {faces, int(std::size(faces)), offsetof(controller, refcount), final_release};
 
 void set_defaults(controller *c) {
   for (int i = 0; i < parameter_count; ++i) c->values[i] = parameter_table[i].default_value;
@@ -198,14 +169,8 @@ FUnknown *create_view(void *self, const char *name) {
 
 tresult get_midi_controller_assignment(void *, int32_t, int16_t, int16_t, ParamID *) { return kInvalidArgument; }
 
-// --- IConnectionPoint: nothing travels through connections ---
-
-tresult connect(void *, void *other) { return other ? kResultOk : kInvalidArgument; }
-tresult disconnect(void *, void *) { return kResultOk; }
-tresult notify(void *, void *) { return kResultOk; }
-
 const IEditControllerVtbl edit_controller_vtbl = {
-    {query_interface<0>, add_ref<0>, release<0>},
+    object_unknown<kind, controller_face_edit_controller>,
     {initialize, terminate},
     set_component_state,
     no_state,
@@ -223,15 +188,8 @@ const IEditControllerVtbl edit_controller_vtbl = {
 };
 
 const IMidiMappingVtbl midi_mapping_vtbl = {
-    {query_interface<1>, add_ref<1>, release<1>},
+    object_unknown<kind, controller_face_midi_mapping>,
     get_midi_controller_assignment,
-};
-
-const IConnectionPointVtbl connection_point_vtbl = {
-    {query_interface<2>, add_ref<2>, release<2>},
-    connect,
-    disconnect,
-    notify,
 };
 
 }  // namespace
@@ -241,7 +199,7 @@ controller *controller_create() {
   if (!c) return nullptr;
   c->edit_controller_face = &edit_controller_vtbl;
   c->midi_mapping_face = &midi_mapping_vtbl;
-  c->connection_point_face = &connection_point_vtbl;
+  c->connection_point_face = &connection_point_vtbl<kind, controller_face_connection_point>;
   c->refcount = 1;
   set_defaults(c);
   return c;

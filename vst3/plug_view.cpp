@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "controller.h"
 #include "engine/parameters.h"
 #include "parameter_conversion.h"
-#include "refcount.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -76,30 +76,16 @@ void gesture(void *self, uint32_t index, float value, gesture_kind kind) {
 
 // --- IPlugView ---
 
-// [main thread]
-tresult query_interface(void *self, const char *iid, void **obj) {
-  if (!obj) return kInvalidArgument;
-  if (vst3_uid_equal(iid, FUnknown_iid) || vst3_uid_equal(iid, IPlugView_iid)) {
-    *obj = self;
-    refcount_add(from_face(self)->refcount);
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
-
-uint32_t add_ref(void *self) { return uint32_t(refcount_add(from_face(self)->refcount)); }
-
-// [main thread] The editor closes before the view goes.
-uint32_t release(void *self) {
-  plug_view *v = from_face(self);
-  const int32_t count = refcount_release(v->refcount);
-  if (count > 0) return uint32_t(count);
+// The editor closes before the view goes.
+void final_release(void *object) {
+  plug_view *v = static_cast<plug_view *>(object);
   if (v->editor_host) close_editor(v);
   if (v->controller) controller_forget_view(v->controller, v);
   std::free(v);
-  return 0;
 }
+
+constexpr object_face faces[] = {{&FUnknown_iid, plug_view_face_plug_view}, {&IPlugView_iid, plug_view_face_plug_view}};
+constexpr object_kind kind = {faces, int(std::size(faces)), offsetof(plug_view, refcount), final_release};
 
 tresult is_platform_type_supported(void *, FIDString type) {
   return is_platform_type(type) ? kResultOk : kResultFalse;
@@ -192,7 +178,7 @@ tresult can_resize(void *) { return kResultOk; }
 tresult check_size_constraint(void *, ViewRect *) { return kResultOk; }
 
 const IPlugViewVtbl plug_view_vtbl = {
-    {query_interface, add_ref, release},
+    object_unknown<kind, plug_view_face_plug_view>,
     is_platform_type_supported,
     attached,
     removed,

@@ -6,9 +6,13 @@
 #include <cstdint>
 
 #include "abi_plug_view.h"
+#include "object_faces.h"
 
 struct controller;
 struct editor_host;
+
+// The view's one face (object_faces.h), also FUnknown.
+enum plug_view_faces { plug_view_face_plug_view };
 
 struct plug_view {
   const IPlugViewVtbl *plug_view_face;

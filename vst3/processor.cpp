@@ -2,59 +2,30 @@
 
 #include <cfloat>
 #include <cstdlib>
+#include <iterator>
 #include <xmmintrin.h>
 
 #include "class_ids.h"
+#include "connection_point.h"
 #include "engine/float_modes.h"
-#include "refcount.h"
 #include "text16.h"
 
 namespace {
 
 constexpr uint32_t float_mode_bits = 0x8040u;  // flush-to-zero (bit 15), denormals-are-zero (bit 6)
 
-template <int face>
-processor *from_face(void *self) {
-  return reinterpret_cast<processor *>(static_cast<char *>(self) - face * sizeof(void *));
-}
-
-tresult query(processor *p, const char *iid, void **obj) {
-  if (!obj) return kInvalidArgument;
-  void *face = nullptr;
-  if (vst3_uid_equal(iid, FUnknown_iid) || vst3_uid_equal(iid, IPluginBase_iid) ||
-      vst3_uid_equal(iid, IComponent_iid))
-    face = &p->component_face;
-  else if (vst3_uid_equal(iid, IAudioProcessor_iid))
-    face = &p->audio_processor_face;
-  else if (vst3_uid_equal(iid, IProcessContextRequirements_iid))
-    face = &p->context_requirements_face;
-  else if (vst3_uid_equal(iid, IConnectionPoint_iid))
-    face = &p->connection_point_face;
-  *obj = face;
-  if (!face) return kNoInterface;
-  refcount_add(p->refcount);
-  return kResultOk;
-}
-
-// [main thread] on every face.
-template <int face>
-tresult query_interface(void *self, const char *iid, void **obj) {
-  return query(from_face<face>(self), iid, obj);
-}
-
-template <int face>
-uint32_t add_ref(void *self) {
-  return uint32_t(refcount_add(from_face<face>(self)->refcount));
-}
-
 // No terminate is implied: the host has terminated already, or not at all.
-template <int face>
-uint32_t release(void *self) {
-  processor *p = from_face<face>(self);
-  int32_t count = refcount_release(p->refcount);
-  if (count == 0) std::free(p);
-  return uint32_t(count);
-}
+void final_release(void *object) { std::free(object); }
+
+constexpr object_face faces[] = {
+    {&FUnknown_iid, processor_face_component},
+    {&IPluginBase_iid, processor_face_component},
+    {&IComponent_iid, processor_face_component},
+    {&IAudioProcessor_iid, processor_face_audio_processor},
+    {&IProcessContextRequirements_iid, processor_face_context_requirements},
+    {&IConnectionPoint_iid, processor_face_connection_point},
+};
+constexpr object_kind kind = {faces, int(std::size(faces)), offsetof(processor, refcount), final_release};
 
 // --- IComponent ---
 
@@ -225,14 +196,8 @@ tresult process(void *self, ProcessData *data) {
 
 uint32_t get_process_context_requirements(void *) { return 0; }
 
-// --- IConnectionPoint: nothing travels through connections ---
-
-tresult connect(void *, void *other) { return other ? kResultOk : kInvalidArgument; }
-tresult disconnect(void *, void *) { return kResultOk; }
-tresult notify(void *, void *) { return kResultOk; }
-
 const IComponentVtbl component_vtbl = {
-    {query_interface<0>, add_ref<0>, release<0>},
+    object_unknown<kind, processor_face_component>,
     {initialize, terminate},
     get_controller_class_id,
     not_implemented_mode,
@@ -246,7 +211,7 @@ const IComponentVtbl component_vtbl = {
 };
 
 const IAudioProcessorVtbl audio_processor_vtbl = {
-    {query_interface<1>, add_ref<1>, release<1>},
+    object_unknown<kind, processor_face_audio_processor>,
     set_bus_arrangements,
     get_bus_arrangement,
     can_process_sample_size,
@@ -258,15 +223,8 @@ const IAudioProcessorVtbl audio_processor_vtbl = {
 };
 
 const IProcessContextRequirementsVtbl context_requirements_vtbl = {
-    {query_interface<2>, add_ref<2>, release<2>},
+    object_unknown<kind, processor_face_context_requirements>,
     get_process_context_requirements,
-};
-
-const IConnectionPointVtbl connection_point_vtbl = {
-    {query_interface<3>, add_ref<3>, release<3>},
-    connect,
-    disconnect,
-    notify,
 };
 
 }  // namespace
@@ -277,7 +235,7 @@ processor *processor_create() {
   p->component_face = &component_vtbl;
   p->audio_processor_face = &audio_processor_vtbl;
   p->context_requirements_face = &context_requirements_vtbl;
-  p->connection_point_face = &connection_point_vtbl;
+  p->connection_point_face = &connection_point_vtbl<kind, processor_face_connection_point>;
   p->refcount = 1;
   p->host_context = nullptr;
   return p;

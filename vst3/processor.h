@@ -9,11 +9,18 @@
 #include "abi_connection_point.h"
 #include "engine/engine.h"
 #include "handover/values_handover.h"
+#include "object_faces.h"
+
+// The faces, in the order of the record's first fields (object_faces.h).
+enum processor_face {
+  processor_face_component,  // also FUnknown and IPluginBase
+  processor_face_audio_processor,
+  processor_face_context_requirements,
+  processor_face_connection_point,
+};
 
 struct processor {
-  // Faces, one pointer after another; a function reached through a face
-  // steps back over the faces before it to find the object.
-  const IComponentVtbl *component_face;  // also FUnknown and IPluginBase
+  const IComponentVtbl *component_face;
   const IAudioProcessorVtbl *audio_processor_face;
   const IProcessContextRequirementsVtbl *context_requirements_face;
   const IConnectionPointVtbl *connection_point_face;
@@ -33,13 +40,19 @@ struct processor {
   uint8_t output_bus_active;
 };
 
+static_assert(offsetof(processor, audio_processor_face) == processor_face_audio_processor * sizeof(void *) &&
+              offsetof(processor, context_requirements_face) == processor_face_context_requirements * sizeof(void *) &&
+              offsetof(processor, connection_point_face) == processor_face_connection_point * sizeof(void *));
+
 // A new processor with reference count 1, or null when memory runs out.
 // Everything else is set up by initialize.
 processor *processor_create();
 
-inline processor *processor_from_component(void *self) { return static_cast<processor *>(self); }
+inline processor *processor_from_component(void *self) {
+  return static_cast<processor *>(object_from_face<processor_face_component>(self));
+}
 inline processor *processor_from_audio_processor(void *self) {
-  return reinterpret_cast<processor *>(static_cast<char *>(self) - 1 * sizeof(void *));
+  return static_cast<processor *>(object_from_face<processor_face_audio_processor>(self));
 }
 
 // [audio thread] Reconciles values after a state call and takes the block's
