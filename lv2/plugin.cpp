@@ -24,7 +24,7 @@ static float lv2_plugin_port_value(int index, float raw, float previous) {
   return parameter_clamp(index, raw);
 }
 
-// [instantiation] Never fails for a missing map: audio works, state is refused.
+// [main thread] Never fails for a missing map: audio works, state is refused.
 // Fails (null) only without memory or for a sample rate no engine can run at.
 static LV2_Handle plugin_instantiate(const LV2_Descriptor *, double sample_rate, const char *,
                                      const LV2_Feature *const *features) {
@@ -53,7 +53,7 @@ static LV2_Handle plugin_instantiate(const LV2_Descriptor *, double sample_rate,
   return p;
 }
 
-// [instantiation or audio thread, never during run]
+// [audio thread] Never during run.
 static void plugin_connect_port(LV2_Handle instance, uint32_t port, void *data) {
   lv2_plugin *p = static_cast<lv2_plugin *>(instance);
   if (port == lv2_port_audio_in) {
@@ -65,7 +65,7 @@ static void plugin_connect_port(LV2_Handle instance, uint32_t port, void *data) 
   }
 }
 
-// [instantiation] Loads every control value (or default) and resets the engine,
+// [main thread] Loads every control value (or default) and resets the engine,
 // so processing starts where the values say, without a fade.
 static void plugin_activate(LV2_Handle instance) {
   lv2_plugin *p = static_cast<lv2_plugin *>(instance);
@@ -111,7 +111,7 @@ static void plugin_run(LV2_Handle instance, uint32_t sample_count) {
   float_modes_leave(saved_modes);
 }
 
-// [instantiation] The engine owns no memory of its own.
+// [main thread] The engine owns no memory of its own.
 static void plugin_cleanup(LV2_Handle instance) { delete static_cast<lv2_plugin *>(instance); }
 
 // [any thread]
@@ -120,9 +120,17 @@ static const void *plugin_extension_data(const char *uri) {
   return nullptr;
 }
 
+// Threads as LV2's classes give them: instantiation functions on the host's
+// main thread, audio functions on its audio thread, never overlapping.
 static const LV2_Descriptor plugin_descriptor = {
-    SKARROW_LV2_URI,     plugin_instantiate, plugin_connect_port, plugin_activate,
-    plugin_run,          nullptr,            plugin_cleanup,      plugin_extension_data,
+    SKARROW_LV2_URI,        // URI [any thread]
+    plugin_instantiate,     // [main thread]
+    plugin_connect_port,    // [audio thread]
+    plugin_activate,        // [main thread]
+    plugin_run,             // [audio thread]
+    nullptr,                // deactivate [main thread]: nothing to undo
+    plugin_cleanup,         // [main thread]
+    plugin_extension_data,  // [any thread]
 };
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor *lv2_descriptor(uint32_t index) {

@@ -5,7 +5,7 @@
 #include "plugin.h"
 #include "state/state_blob.h"
 
-// [state thread] Holds the lock only to copy the values (a restore still
+// [any thread] Holds the lock only to copy the values (a restore still
 // waiting for run, else the engine's); the blob is built outside it, so run
 // is never kept from the engine for long.
 static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function store,
@@ -28,7 +28,7 @@ static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function
   return stored == LV2_STATE_SUCCESS ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
 }
 
-// [state thread] The engine is left alone: the next run that gets the lock
+// [any thread] The engine is left alone: the next run that gets the lock
 // hands the restored values over, and connected ports that differ win. A
 // state without our property (a preset of port values, a host's default
 // state) is no error: the ports carry its values.
@@ -57,4 +57,9 @@ static LV2_State_Status state_restore(LV2_Handle instance, LV2_State_Retrieve_Fu
   return LV2_STATE_SUCCESS;
 }
 
-const LV2_State_Interface lv2_state_interface = {state_save, state_restore};
+// Never on the audio thread; both may overlap run, and meet it only through
+// the values hand-over.
+const LV2_State_Interface lv2_state_interface = {
+    state_save,     // [any thread]
+    state_restore,  // [any thread]
+};

@@ -24,12 +24,13 @@ struct AudioBusBuffers {
   };
 };
 
+// The host's parameter changes, read inside process.
 struct IParamValueQueueVtbl {
-  FUnknownVtbl unknown;
-  ParamID (*getParameterId)(void *self);
-  int32_t (*getPointCount)(void *self);
-  tresult (*getPoint)(void *self, int32_t index, int32_t *sampleOffset, ParamValue *value);
-  tresult (*addPoint)(void *self, int32_t sampleOffset, ParamValue value, int32_t *index);
+  FUnknownVtbl unknown;  // [any thread]
+  ParamID (*getParameterId)(void *self);  // [audio thread]
+  int32_t (*getPointCount)(void *self);  // [audio thread]
+  tresult (*getPoint)(void *self, int32_t index, int32_t *sampleOffset, ParamValue *value);  // [audio thread]
+  tresult (*addPoint)(void *self, int32_t sampleOffset, ParamValue value, int32_t *index);  // [audio thread]
 };
 
 struct IParamValueQueue {
@@ -37,10 +38,10 @@ struct IParamValueQueue {
 };
 
 struct IParameterChangesVtbl {
-  FUnknownVtbl unknown;
-  int32_t (*getParameterCount)(void *self);
-  IParamValueQueue *(*getParameterData)(void *self, int32_t index);
-  IParamValueQueue *(*addParameterData)(void *self, const ParamID *id, int32_t *index);
+  FUnknownVtbl unknown;  // [any thread]
+  int32_t (*getParameterCount)(void *self);  // [audio thread]
+  IParamValueQueue *(*getParameterData)(void *self, int32_t index);  // [audio thread]
+  IParamValueQueue *(*addParameterData)(void *self, const ParamID *id, int32_t *index);  // [audio thread]
 };
 
 struct IParameterChanges {
@@ -69,21 +70,21 @@ static_assert(sizeof(ProcessData) == 80 && offsetof(ProcessData, inputs) == 24 &
               offsetof(ProcessData, inputParameterChanges) == 40 && offsetof(ProcessData, processContext) == 72);
 
 struct IAudioProcessorVtbl {
-  FUnknownVtbl unknown;
+  FUnknownVtbl unknown;  // [any thread]
   tresult (*setBusArrangements)(void *self, SpeakerArrangement *inputs, int32_t numIns,
-                                SpeakerArrangement *outputs, int32_t numOuts);
-  tresult (*getBusArrangement)(void *self, int32_t dir, int32_t index, SpeakerArrangement *arr);
-  tresult (*canProcessSampleSize)(void *self, int32_t symbolicSampleSize);
-  uint32_t (*getLatencySamples)(void *self);
-  tresult (*setupProcessing)(void *self, ProcessSetup *setup);
-  tresult (*setProcessing)(void *self, TBool state);
-  tresult (*process)(void *self, ProcessData *data);
-  uint32_t (*getTailSamples)(void *self);
+                                SpeakerArrangement *outputs, int32_t numOuts);  // [main thread]
+  tresult (*getBusArrangement)(void *self, int32_t dir, int32_t index, SpeakerArrangement *arr);  // [main thread]
+  tresult (*canProcessSampleSize)(void *self, int32_t symbolicSampleSize);  // [main thread]
+  uint32_t (*getLatencySamples)(void *self);  // [main thread]
+  tresult (*setupProcessing)(void *self, ProcessSetup *setup);  // [main thread]
+  tresult (*setProcessing)(void *self, TBool state);  // [any thread] (hosts use either their main or audio thread)
+  tresult (*process)(void *self, ProcessData *data);  // [audio thread]
+  uint32_t (*getTailSamples)(void *self);  // [main thread]
 };
 
 struct IProcessContextRequirementsVtbl {
-  FUnknownVtbl unknown;
-  uint32_t (*getProcessContextRequirements)(void *self);
+  FUnknownVtbl unknown;  // [any thread]
+  uint32_t (*getProcessContextRequirements)(void *self);  // [main thread]
 };
 
 // Slot counts: FUnknown's three, then the interface's own in declaration order.

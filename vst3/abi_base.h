@@ -63,10 +63,14 @@ inline bool vst3_uid_equal(const char *a, const vst3_uid &b) {
 
 // Every interface table begins with these three functions. Each function
 // takes the interface pointer it was reached through as its first argument.
+//
+// Each member of the interface tables says the thread it is called on:
+// [audio thread] (the host's processing thread), [main thread] (the host's
+// user-interface thread), [any thread], [editor thread].
 struct FUnknownVtbl {
-  tresult (*queryInterface)(void *self, const char *iid, void **obj);
-  uint32_t (*addRef)(void *self);
-  uint32_t (*release)(void *self);
+  tresult (*queryInterface)(void *self, const char *iid, void **obj);  // [any thread]
+  uint32_t (*addRef)(void *self);  // [any thread]
+  uint32_t (*release)(void *self);  // [any thread]
 };
 
 struct FUnknown {
@@ -77,8 +81,8 @@ constexpr vst3_uid FUnknown_iid = vst3_make_uid(0x00000000, 0x00000000, 0xC00000
 
 // IPluginBase: the set-up pair shared by components and controllers.
 struct IPluginBaseSlots {
-  tresult (*initialize)(void *self, FUnknown *context);
-  tresult (*terminate)(void *self);
+  tresult (*initialize)(void *self, FUnknown *context);  // [main thread]
+  tresult (*terminate)(void *self);  // [main thread]
 };
 
 constexpr vst3_uid IPluginBase_iid = vst3_make_uid(0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625);

@@ -23,17 +23,18 @@ struct BusInfo {
 static_assert(sizeof(BusInfo) == 276 && offsetof(BusInfo, name) == 12 && offsetof(BusInfo, busType) == 268);
 
 struct IComponentVtbl {
-  FUnknownVtbl unknown;
-  IPluginBaseSlots base;
-  tresult (*getControllerClassId)(void *self, char *classId);
-  tresult (*setIoMode)(void *self, int32_t mode);
-  int32_t (*getBusCount)(void *self, int32_t type, int32_t dir);
-  tresult (*getBusInfo)(void *self, int32_t type, int32_t dir, int32_t index, BusInfo *bus);
-  tresult (*getRoutingInfo)(void *self, void *inInfo, void *outInfo);
-  tresult (*activateBus)(void *self, int32_t type, int32_t dir, int32_t index, TBool state);
-  tresult (*setActive)(void *self, TBool state);
-  tresult (*setState)(void *self, IBStream *state);
-  tresult (*getState)(void *self, IBStream *state);
+  FUnknownVtbl unknown;  // [any thread]
+  IPluginBaseSlots base;  // [main thread]
+  tresult (*getControllerClassId)(void *self, char *classId);  // [main thread]
+  tresult (*setIoMode)(void *self, int32_t mode);  // [main thread]
+  int32_t (*getBusCount)(void *self, int32_t type, int32_t dir);  // [main thread]
+  tresult (*getBusInfo)(void *self, int32_t type, int32_t dir, int32_t index, BusInfo *bus);  // [main thread]
+  tresult (*getRoutingInfo)(void *self, void *inInfo, void *outInfo);  // [main thread]
+  tresult (*activateBus)(void *self, int32_t type, int32_t dir, int32_t index, TBool state);  // [main thread]
+  tresult (*setActive)(void *self, TBool state);  // [main thread]
+  // Never inside process: they wait for the values lock (handover/values_lock.h).
+  tresult (*setState)(void *self, IBStream *state);  // [any thread]
+  tresult (*getState)(void *self, IBStream *state);  // [any thread]
 };
 
 static_assert(sizeof(IComponentVtbl) == 14 * sizeof(void *));

@@ -24,11 +24,11 @@ static_assert(sizeof(ParameterInfo) == 792 && offsetof(ParameterInfo, title) == 
               offsetof(ParameterInfo, defaultNormalizedValue) == 776 && offsetof(ParameterInfo, flags) == 788);
 
 struct IComponentHandlerVtbl {
-  FUnknownVtbl unknown;
-  tresult (*beginEdit)(void *self, ParamID id);
-  tresult (*performEdit)(void *self, ParamID id, ParamValue valueNormalized);
-  tresult (*endEdit)(void *self, ParamID id);
-  tresult (*restartComponent)(void *self, int32_t flags);
+  FUnknownVtbl unknown;  // [any thread]
+  tresult (*beginEdit)(void *self, ParamID id);  // [main thread]
+  tresult (*performEdit)(void *self, ParamID id, ParamValue valueNormalized);  // [main thread]
+  tresult (*endEdit)(void *self, ParamID id);  // [main thread]
+  tresult (*restartComponent)(void *self, int32_t flags);  // [main thread]
 };
 
 struct IComponentHandler {
@@ -36,27 +36,29 @@ struct IComponentHandler {
 };
 
 struct IEditControllerVtbl {
-  FUnknownVtbl unknown;
-  IPluginBaseSlots base;
-  tresult (*setComponentState)(void *self, IBStream *state);
-  tresult (*setState)(void *self, IBStream *state);
-  tresult (*getState)(void *self, IBStream *state);
-  int32_t (*getParameterCount)(void *self);
-  tresult (*getParameterInfo)(void *self, int32_t paramIndex, ParameterInfo *info);
-  tresult (*getParamStringByValue)(void *self, ParamID id, ParamValue valueNormalized, char16 *string);
-  tresult (*getParamValueByString)(void *self, ParamID id, char16 *string, ParamValue *valueNormalized);
-  ParamValue (*normalizedParamToPlain)(void *self, ParamID id, ParamValue valueNormalized);
-  ParamValue (*plainParamToNormalized)(void *self, ParamID id, ParamValue plainValue);
-  ParamValue (*getParamNormalized)(void *self, ParamID id);
-  tresult (*setParamNormalized)(void *self, ParamID id, ParamValue value);
-  tresult (*setComponentHandler)(void *self, IComponentHandler *handler);
-  FUnknown *(*createView)(void *self, const char *name);
+  FUnknownVtbl unknown;  // [any thread]
+  IPluginBaseSlots base;  // [main thread]
+  tresult (*setComponentState)(void *self, IBStream *state);  // [main thread]
+  tresult (*setState)(void *self, IBStream *state);  // [main thread]
+  tresult (*getState)(void *self, IBStream *state);  // [main thread]
+  int32_t (*getParameterCount)(void *self);  // [main thread]
+  tresult (*getParameterInfo)(void *self, int32_t paramIndex, ParameterInfo *info);  // [main thread]
+  tresult (*getParamStringByValue)(void *self, ParamID id, ParamValue valueNormalized,
+                                   char16 *string);  // [main thread]
+  tresult (*getParamValueByString)(void *self, ParamID id, char16 *string,
+                                   ParamValue *valueNormalized);  // [main thread]
+  ParamValue (*normalizedParamToPlain)(void *self, ParamID id, ParamValue valueNormalized);  // [main thread]
+  ParamValue (*plainParamToNormalized)(void *self, ParamID id, ParamValue plainValue);  // [main thread]
+  ParamValue (*getParamNormalized)(void *self, ParamID id);  // [main thread]
+  tresult (*setParamNormalized)(void *self, ParamID id, ParamValue value);  // [main thread]
+  tresult (*setComponentHandler)(void *self, IComponentHandler *handler);  // [main thread]
+  FUnknown *(*createView)(void *self, const char *name);  // [main thread]
 };
 
 struct IMidiMappingVtbl {
-  FUnknownVtbl unknown;
+  FUnknownVtbl unknown;  // [any thread]
   tresult (*getMidiControllerAssignment)(void *self, int32_t busIndex, int16_t channel,
-                                         int16_t midiControllerNumber, ParamID *id);
+                                         int16_t midiControllerNumber, ParamID *id);  // [main thread]
 };
 
 static_assert(sizeof(IComponentHandlerVtbl) == 7 * sizeof(void *));

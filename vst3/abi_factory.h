@@ -55,18 +55,19 @@ constexpr int32_t kManyInstances = 0x7FFFFFFF;
 constexpr int32_t kFactoryUnicode = 1 << 4;
 constexpr uint32_t kDistributable = 1 << 0;
 
+// The factory keeps no state: hosts may scan and create from any thread.
 struct IPluginFactory3Vtbl {
-  FUnknownVtbl unknown;
+  FUnknownVtbl unknown;  // [any thread]
   // IPluginFactory
-  tresult (*getFactoryInfo)(void *self, PFactoryInfo *info);
-  int32_t (*countClasses)(void *self);
-  tresult (*getClassInfo)(void *self, int32_t index, PClassInfo *info);
-  tresult (*createInstance)(void *self, const char *cid, const char *iid, void **obj);
+  tresult (*getFactoryInfo)(void *self, PFactoryInfo *info);  // [any thread]
+  int32_t (*countClasses)(void *self);  // [any thread]
+  tresult (*getClassInfo)(void *self, int32_t index, PClassInfo *info);  // [any thread]
+  tresult (*createInstance)(void *self, const char *cid, const char *iid, void **obj);  // [any thread]
   // IPluginFactory2
-  tresult (*getClassInfo2)(void *self, int32_t index, PClassInfo2 *info);
+  tresult (*getClassInfo2)(void *self, int32_t index, PClassInfo2 *info);  // [any thread]
   // IPluginFactory3
-  tresult (*getClassInfoUnicode)(void *self, int32_t index, PClassInfoW *info);
-  tresult (*setHostContext)(void *self, FUnknown *context);
+  tresult (*getClassInfoUnicode)(void *self, int32_t index, PClassInfoW *info);  // [any thread]
+  tresult (*setHostContext)(void *self, FUnknown *context);  // [any thread]
 };
 
 static_assert(sizeof(IPluginFactory3Vtbl) == 10 * sizeof(void *));

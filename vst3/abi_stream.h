@@ -7,12 +7,13 @@ constexpr int32_t kIBSeekSet = 0;
 constexpr int32_t kIBSeekCur = 1;
 constexpr int32_t kIBSeekEnd = 2;
 
+// Called on the thread of the state call the stream was handed to.
 struct IBStreamVtbl {
-  FUnknownVtbl unknown;
-  tresult (*read)(void *self, void *buffer, int32_t numBytes, int32_t *numBytesRead);
-  tresult (*write)(void *self, void *buffer, int32_t numBytes, int32_t *numBytesWritten);
-  tresult (*seek)(void *self, int64_t pos, int32_t mode, int64_t *result);
-  tresult (*tell)(void *self, int64_t *pos);
+  FUnknownVtbl unknown;  // [any thread]
+  tresult (*read)(void *self, void *buffer, int32_t numBytes, int32_t *numBytesRead);  // [any thread]
+  tresult (*write)(void *self, void *buffer, int32_t numBytes, int32_t *numBytesWritten);  // [any thread]
+  tresult (*seek)(void *self, int64_t pos, int32_t mode, int64_t *result);  // [any thread]
+  tresult (*tell)(void *self, int64_t *pos);  // [any thread]
 };
 
 static_assert(sizeof(IBStreamVtbl) == 7 * sizeof(void *));

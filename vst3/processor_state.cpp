@@ -18,7 +18,7 @@ void set_restored_value(void *context, int index, float value) {
 
 }  // namespace
 
-// [non-audio thread]
+// [any thread] Never inside process.
 tresult processor_set_state(void *self, IBStream *stream) {
   if (!stream) return kResultFalse;
   uint8_t *blob = nullptr;
@@ -31,8 +31,8 @@ tresult processor_set_state(void *self, IBStream *stream) {
   return restored == 0 ? kResultOk : kResultFalse;
 }
 
-// [non-audio thread] The engine's values, or a restored state still waiting
-// for the next block.
+// [any thread] Never inside process. The engine's values, or a restored
+// state still waiting for the next block.
 tresult processor_get_state(void *self, IBStream *stream) {
   if (!stream) return kResultFalse;
   processor *p = processor_from_component(self);
