@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cstdlib>
 #include <iterator>
-#include <xmmintrin.h>
 
 #include "class_ids.h"
 #include "connection_point.h"
@@ -11,8 +10,6 @@
 #include "text16.h"
 
 namespace {
-
-constexpr uint32_t float_mode_bits = 0x8040u;  // flush-to-zero (bit 15), denormals-are-zero (bit 6)
 
 // No terminate is implied: the host has terminated already, or not at all.
 void final_release(void *object) { std::free(object); }
@@ -188,7 +185,7 @@ tresult process(void *self, ProcessData *data) {
       write_silence(data->outputs, data->numOutputs, samples);
   }
   apply_parameter_changes(p, data, false);
-  _mm_setcsr((_mm_getcsr() & ~float_mode_bits) | (saved & float_mode_bits));
+  float_modes_leave(saved);
   return kResultOk;
 }
 

@@ -21,7 +21,7 @@ TEST(ProcessorConcurrency, StateCallsDuringProcessing) {
   processor *p = make_processor();
   start_processing(p);
   constexpr int rounds = 300;
-  const float first[6] = {10, 20, 30, 40, 50, 0}, second[6] = {90, 80, 70, 60, 150, 1};
+  const float first[parameter_count] = {10, 20, 30, 40, 50, 0}, second[parameter_count] = {90, 80, 70, 60, 150, 1};
   std::vector<uint8_t> blobs[2];
   for (int i = 0; i < 2; ++i) {
     size_t size = 0;
@@ -45,7 +45,7 @@ TEST(ProcessorConcurrency, StateCallsDuringProcessing) {
   for (int round = 0; round < rounds; ++round) {
     memory_stream out;
     if (p->component_face->getState(&p->component_face, out.stream()) == kResultOk) {
-      float values[6];
+      float values[parameter_count];
       saved_ok += state_blob_load(out.bytes.data(), out.bytes.size(), values) == 0;
     }
     memory_stream in(blobs[round % 2]);
@@ -68,7 +68,7 @@ TEST(ProcessorConcurrency, StateCallsDuringProcessing) {
   memory_stream last(blobs[1]);
   ASSERT_EQ(p->component_face->setState(&p->component_face, last.stream()), kResultOk);
   run_block(p, quiet);
-  EXPECT_EQ(std::vector<float>(v, v + 6), std::vector<float>(second, second + 6));
+  EXPECT_EQ(std::vector<float>(v, v + parameter_count), std::vector<float>(second, second + parameter_count));
   release(&p->component_face);
 }
 

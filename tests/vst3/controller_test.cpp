@@ -65,7 +65,8 @@ TEST_F(ControllerTest, InitializeResetsTheValuesOnce) {
   EXPECT_EQ(c->values[0], 10.0);
   EXPECT_EQ(e->base.terminate(c), kResultOk);
   EXPECT_EQ(e->base.initialize(c, &host_context_stub), kResultOk);
-  EXPECT_EQ(std::vector<double>(c->values, c->values + 6), (std::vector<double>{50, 50, 50, 100, 100, 0}));
+  EXPECT_EQ(std::vector<double>(c->values, c->values + parameter_count),
+            (std::vector<double>{50, 50, 50, 100, 100, 0}));
 }
 
 TEST_F(ControllerTest, ParameterInfoRows) {
@@ -81,7 +82,7 @@ TEST_F(ControllerTest, ParameterInfoRows) {
       {volume_id, u"Volume", u"%", 0, 0.5, kCanAutomate}, {bypass_id, u"Bypass", u"", 1, 0.0, 0x10001},
   };
   EXPECT_EQ(e->getParameterCount(c), 6);
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < parameter_count; ++i) {
     ParameterInfo info;
     std::memset(&info, 0x33, sizeof info);
     ASSERT_EQ(e->getParameterInfo(c, i, &info), kResultOk);
@@ -162,10 +163,10 @@ TEST_F(ControllerTest, SetParamNormalizedSnapsAndClamps) {
     EXPECT_EQ(c->values[parameter_index_of_id(r.id)], r.stored);
     EXPECT_DOUBLE_EQ(e->getParamNormalized(c, r.id), r.reported);
   }
-  const std::vector<double> before(c->values, c->values + 6);
+  const std::vector<double> before(c->values, c->values + parameter_count);
   EXPECT_EQ(e->setParamNormalized(c, 42, 0.5), kResultFalse);
   EXPECT_EQ(e->setParamNormalized(c, drive_id, NAN), kInvalidArgument);
-  EXPECT_EQ(std::vector<double>(c->values, c->values + 6), before);
+  EXPECT_EQ(std::vector<double>(c->values, c->values + parameter_count), before);
 }
 
 TEST_F(ControllerTest, TheHandlerIsHeldOnceAndLetGo) {

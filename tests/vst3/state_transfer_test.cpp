@@ -18,7 +18,7 @@ namespace {
 constexpr ParamID drive_id = 1955105482, tone_id = 1278044914, mix_id = 907392060, volume_id = 115099194,
                   bypass_id = 150732888;
 
-std::vector<uint8_t> blob_of(const float values[6], const char *format = "vst3", float rate = 48000) {
+std::vector<uint8_t> blob_of(const float values[parameter_count], const char *format = "vst3", float rate = 48000) {
   size_t size = 0;
   uint8_t *blob = state_blob_save(values, rate, format, &size);
   std::vector<uint8_t> bytes(blob, blob + size);
@@ -27,7 +27,7 @@ std::vector<uint8_t> blob_of(const float values[6], const char *format = "vst3",
 }
 
 std::vector<float> engine_values(const processor *p) {
-  return std::vector<float>(p->engine.parameter_values, p->engine.parameter_values + 6);
+  return std::vector<float>(p->engine.parameter_values, p->engine.parameter_values + parameter_count);
 }
 
 struct StateTest : testing::Test {
@@ -73,8 +73,8 @@ TEST_F(StateTest, GetStateThenSetStateRoundTripsAllSixValues) {
 TEST_F(StateTest, RestoredValuesAreSnappedAndClamped) {
   struct row {
     const char *what;
-    float stored[6];
-    float restored[6];
+    float stored[parameter_count];
+    float restored[parameter_count];
   } rows[] = {
       {"bypass 0.7 is on", {50, 50, 50, 100, 100, 0.7f}, {50, 50, 50, 100, 100, 1}},
       {"volume 500 is 200", {50, 50, 50, 100, 500, 0}, {50, 50, 50, 100, 200, 0}},
@@ -85,14 +85,14 @@ TEST_F(StateTest, RestoredValuesAreSnappedAndClamped) {
     memory_stream stream(blob_of(r.stored, std::string(r.what).find("LV2") != std::string::npos ? "lv2" : "vst3"));
     ASSERT_EQ(set_state(stream), kResultOk) << r.what;
     run_quiet_block();
-    EXPECT_EQ(engine_values(p), std::vector<float>(r.restored, r.restored + 6)) << r.what;
+    EXPECT_EQ(engine_values(p), std::vector<float>(r.restored, r.restored + parameter_count)) << r.what;
   }
 }
 
 TEST_F(StateTest, ARefusedBlobChangesNothing) {
-  const float with_nan[6] = {50, 50, 50, NAN, 100, 0};
+  const float with_nan[parameter_count] = {50, 50, 50, NAN, 100, 0};
   std::vector<uint8_t> nan_mix = blob_of(with_nan);
-  const float good[6] = {10, 10, 10, 10, 10, 1};
+  const float good[parameter_count] = {10, 10, 10, 10, 10, 1};
   std::vector<uint8_t> cut = blob_of(good);
   cut.resize(cut.size() / 2);
   std::vector<uint8_t> garbage(1024, 0x41);
@@ -106,16 +106,16 @@ TEST_F(StateTest, ARefusedBlobChangesNothing) {
 }
 
 TEST_F(StateTest, AStreamIsReadFromItsFirstByteWhereverItStands) {
-  const float values[6] = {1, 2, 3, 4, 5, 0};
+  const float values[parameter_count] = {1, 2, 3, 4, 5, 0};
   memory_stream stream(blob_of(values));
   stream.position = int64_t(stream.bytes.size() / 2);
   ASSERT_EQ(set_state(stream), kResultOk);
   run_quiet_block();
-  EXPECT_EQ(engine_values(p), std::vector<float>(values, values + 6));
+  EXPECT_EQ(engine_values(p), std::vector<float>(values, values + parameter_count));
 }
 
 TEST_F(StateTest, StreamFailuresAreReported) {
-  const float values[6] = {1, 2, 3, 4, 5, 0};
+  const float values[parameter_count] = {1, 2, 3, 4, 5, 0};
   struct row {
     const char *what;
     void (*spoil)(memory_stream &);
@@ -136,7 +136,7 @@ TEST_F(StateTest, StreamFailuresAreReported) {
 }
 
 TEST_F(StateTest, OutOfMemoryWhileReadingOrSavingIsReported) {
-  const float values[6] = {1, 2, 3, 4, 5, 0};
+  const float values[parameter_count] = {1, 2, 3, 4, 5, 0};
   memory_stream in(blob_of(values));
   alloc_hooks_fail_at(1);
   EXPECT_EQ(set_state(in), kResultFalse);
@@ -161,7 +161,7 @@ TEST_F(StateTest, AShortWriteFailsAndKeepsWhatWasWritten) {
 // plug-in, a project opened and saved) keeps the restored values, with the
 // engine's own sample rate; they still reach the engine at the next block.
 TEST_F(StateTest, GetStateRightAfterSetStateKeepsTheRestoredValues) {
-  const float values[6] = {1, 2, 3, 4, 5, 0.7f}, restored[6] = {1, 2, 3, 4, 5, 1};
+  const float values[parameter_count] = {1, 2, 3, 4, 5, 0.7f}, restored[parameter_count] = {1, 2, 3, 4, 5, 1};
   memory_stream in(blob_of(values, "vst3", 96000));
   ASSERT_EQ(set_state(in), kResultOk);
   memory_stream out;
@@ -175,11 +175,11 @@ TEST_F(StateTest, GetStateRightAfterSetStateKeepsTheRestoredValues) {
   ASSERT_EQ(fresh->component_face->setState(&fresh->component_face, again.stream()), kResultOk);
   mono_block quiet(16);
   run_block(fresh, quiet);
-  EXPECT_EQ(engine_values(fresh), std::vector<float>(restored, restored + 6));
+  EXPECT_EQ(engine_values(fresh), std::vector<float>(restored, restored + parameter_count));
   release(&fresh->component_face);
 
   run_quiet_block();
-  EXPECT_EQ(engine_values(p), std::vector<float>(restored, restored + 6));
+  EXPECT_EQ(engine_values(p), std::vector<float>(restored, restored + parameter_count));
 }
 
 float saved_sample_rate(const std::vector<uint8_t> &blob) {
@@ -228,15 +228,15 @@ TEST(ReadWholeStream, EmptyStreamGivesNoBufferAndLargeReadsComeInPieces) {
 TEST(ControllerState, SetComponentStateUpdatesTheValues) {
   controller *c = make_controller();
   auto *e = c->edit_controller_face;
-  const float values[6] = {25, 75, 10, 0, 150, 0.7f};
+  const float values[parameter_count] = {25, 75, 10, 0, 150, 0.7f};
   memory_stream stream(blob_of(values));
   stream.position = 3;
   ASSERT_EQ(e->setComponentState(c, stream.stream()), kResultOk);
-  EXPECT_EQ(std::vector<double>(c->values, c->values + 6), (std::vector<double>{25, 75, 10, 0, 150, 1}));
+  EXPECT_EQ(std::vector<double>(c->values, c->values + parameter_count), (std::vector<double>{25, 75, 10, 0, 150, 1}));
   EXPECT_DOUBLE_EQ(e->getParamNormalized(c, volume_id), 0.75);
   EXPECT_DOUBLE_EQ(e->getParamNormalized(c, tone_id), 0.75);
 
-  const float refused[6] = {1, 1, 1, 1, NAN, 1};
+  const float refused[parameter_count] = {1, 1, 1, 1, NAN, 1};
   memory_stream bad(blob_of(refused));
   EXPECT_EQ(e->setComponentState(c, bad.stream()), kResultFalse);
   memory_stream failing(blob_of(values));
