@@ -84,7 +84,10 @@ void final_release(void *object) {
   std::free(v);
 }
 
-constexpr object_face faces[] = {{&FUnknown_iid, plug_view_face_plug_view}, {&IPlugView_iid, plug_view_face_plug_view}};
+constexpr object_face faces[] = {
+    {&FUnknown_iid, plug_view_face_plug_view},
+    {&IPlugView_iid, plug_view_face_plug_view},
+};
 constexpr object_kind kind = {faces, int(std::size(faces)), offsetof(plug_view, refcount), final_release};
 
 tresult is_platform_type_supported(void *, FIDString type) {
