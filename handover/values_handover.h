@@ -23,7 +23,8 @@ struct values_handover {
   uint8_t restore_pending;  // 1: applied_values holds a restore not yet given to the engine
 };
 
-// The parameter defaults applied, the lock free, synced, nothing pending.
+// applied_values at the parameter defaults, the lock free, synced, nothing
+// pending. Before any thread uses the record.
 void values_handover_init(values_handover *h);
 
 // --- State calls [any thread], never the audio thread ---
@@ -53,4 +54,5 @@ bool values_handover_begin(values_handover *h, engine *e, float host_values[para
 void values_handover_take(values_handover *h, engine *e, bool ours, float host_values[parameter_count], int index,
                           float value);
 
+// Releases the lock when the block took it.
 void values_handover_end(values_handover *h, bool ours);
