@@ -214,9 +214,7 @@ TEST(lv2_presets, loading_each_preset_gives_its_values_at_the_engine) {
 
 // A preset is a state of port values only, without the plug-in's own
 // property: loading one must be a silent success.
-// Enable once LV2 restore treats a state without our property as success
-// without a log message (the restore change is not on main yet).
-TEST(lv2_presets, DISABLED_loading_a_preset_logs_nothing) {
+TEST(lv2_presets, loading_a_preset_logs_nothing) {
   running_instance r;
   ASSERT_TRUE(r.ready());
   for (const bundle_preset &b : presets_in_bundle(r.host)) {
