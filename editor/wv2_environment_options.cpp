@@ -1,5 +1,6 @@
 #include "wv2_environment_options.h"
 
+#include "wv2_target_version.h"
 #include "wv2_task_memory.h"
 
 #include <new>
@@ -28,7 +29,7 @@ HRESULT put_text(LPWSTR& field, LPCWSTR value) {
 
 WV2EnvironmentOptions* WV2EnvironmentOptions::create() {
   auto* options = new (std::nothrow) WV2EnvironmentOptions;
-  if (options) options->target_compatible_browser_version = wv2_task_copy(L"131.0.2903.40");
+  if (options) options->target_compatible_browser_version = wv2_task_copy(wv2_target_version);
   return options;
 }
 

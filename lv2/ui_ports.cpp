@@ -4,14 +4,15 @@
 #include <cstring>
 
 #include "engine/parameters.h"
+#include "ports.h"
 
 namespace {
 
-// Parameter index i lives on port i + 2 (after the audio ports).
-constexpr uint32_t parameter_ports[parameter_count] = {2, 3, 4, 5, 6, 7};
-// The bypass port is in the enabled sense, the page's bypass in the bypassed
-// sense.
-constexpr uint32_t enabled_port = 7;
+// Parameter index i lives on port i + lv2_port_first_control. The bypass
+// port is in the enabled sense, the page's bypass in the bypassed sense.
+constexpr uint32_t first_port = lv2_port_first_control;
+constexpr uint32_t enabled_port = lv2_port_enabled;
+static_assert(enabled_port == first_port + parameter_count - 1, "bypass is the last control port");
 
 // The same rule both ways: above 0 is 0, anything else 1.
 float flip_sense(float value) { return value > 0.0f ? 0.0f : 1.0f; }
@@ -28,7 +29,7 @@ void lv2_ui_gesture(LV2UI_Write_Function write_function, LV2UI_Controller contro
                     lv2_ui_gesture_kind kind, uint32_t index, float value) {
   // A value that is not a number is dropped rather than written to the port.
   if (index >= uint32_t(parameter_count) || std::isnan(value)) return;
-  const uint32_t port = parameter_ports[index];
+  const uint32_t port = first_port + index;
   if (port == enabled_port) value = flip_sense(value);
   value = clamp(int(index), value);
   if (kind == lv2_ui_gesture_begin && touch) touch->touch(touch->handle, port, true);
@@ -37,11 +38,11 @@ void lv2_ui_gesture(LV2UI_Write_Function write_function, LV2UI_Controller contro
 }
 
 bool lv2_ui_port_to_page(uint32_t port, const void* buffer, uint32_t* index, float* value) {
-  if (port < parameter_ports[0] || port > enabled_port || !buffer) return false;
+  if (port < first_port || port > enabled_port || !buffer) return false;
   float v;
   std::memcpy(&v, buffer, sizeof v);
   if (std::isnan(v)) return false;
-  const int i = int(port - parameter_ports[0]);
+  const int i = int(port - first_port);
   if (port == enabled_port) v = flip_sense(v);
   *index = uint32_t(i);
   *value = clamp(i, v);

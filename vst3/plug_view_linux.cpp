@@ -10,6 +10,7 @@
 #include "engine/parameters.h"
 #include "module_entry.h"
 #include "plug_view.h"
+#include "refcount.h"
 
 // The view's editor in the Linux module: the editor process and the two
 // handlers the host's run loop calls. Freed when the view is done with it and
@@ -38,10 +39,10 @@ editor_host *from_timer(void *self) {
   return reinterpret_cast<editor_host *>(static_cast<char *>(self) - offsetof(editor_host, timer));
 }
 
-uint32_t add_reference(editor_host *e) { return uint32_t(++e->references); }
+uint32_t add_reference(editor_host *e) { return uint32_t(refcount_add(e->references)); }
 
 uint32_t drop_reference(editor_host *e) {
-  const int32_t count = --e->references;
+  const int32_t count = refcount_release(e->references);
   if (count > 0) return uint32_t(count);
   delete e;
   return 0;

@@ -5,14 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/wv2_target_version.h"
+
 struct runtime_version {
   uint32_t part[4];
 };
 
-// The version the editor's environment options ask for
-// (TargetCompatibleBrowserVersion "131.0.2903.40"); an older runtime lacks
-// what the editor relies on.
-inline constexpr runtime_version runtime_version_minimum = {{131, 0, 2903, 40}};
+// Reads a version text of four dot-separated decimal numbers, at compile time.
+constexpr runtime_version runtime_version_from_text(const wchar_t* text) {
+  runtime_version version{};
+  for (int part = 0; *text; ++text) {
+    if (*text == L'.') ++part;
+    else version.part[part] = version.part[part] * 10 + uint32_t(*text - L'0');
+  }
+  return version;
+}
+
+// The version the editor's environment options ask for; an older runtime
+// lacks what the editor relies on.
+inline constexpr runtime_version runtime_version_minimum = runtime_version_from_text(wv2_target_version);
 
 // Reads the last component of a folder path (after the last backslash or
 // slash) of `chars` UTF-16 units as exactly four numbers of decimal digits
