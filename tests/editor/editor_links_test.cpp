@@ -11,6 +11,15 @@
 
 namespace {
 
+// The navigation and new-window answers among a window's records; the
+// editor's own sizing may be recorded beside them at any moment.
+std::vector<std::string> link_outcomes(const std::vector<std::string>& records) {
+  std::vector<std::string> outcomes;
+  for (const std::string& r : records)
+    if (r.rfind("NavigationStarting ", 0) == 0 || r.rfind("NewWindowRequested ", 0) == 0) outcomes.push_back(r);
+  return outcomes;
+}
+
 std::vector<std::string> lines_of(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -52,8 +61,8 @@ TEST(EditorLinks, WebAddressesOpenOutsideAndFilesStayInside) {
     f.clear_records();
     ASSERT_TRUE(c.new_window ? f.probe.inject_new_window(window, c.uri) : f.probe.inject_navigation(window, c.uri));
     // The editor thread waits for the started program before it answers.
-    ASSERT_TRUE(f.pump_until([&] { return !f.records(window).empty(); }));
-    EXPECT_EQ(f.records(window), std::vector<std::string>{c.outcome});
+    ASSERT_TRUE(f.pump_until([&] { return !link_outcomes(f.records(window)).empty(); }));
+    EXPECT_EQ(link_outcomes(f.records(window)), std::vector<std::string>{c.outcome});
     if (c.command)
       EXPECT_EQ(lines_of(log), std::vector<std::string>{c.command});
     else
@@ -66,8 +75,8 @@ TEST(EditorLinks, WebAddressesOpenOutsideAndFilesStayInside) {
     f.clear_records();
     const wchar_t* uri = L"https://example.com/";
     ASSERT_TRUE(new_window ? f.probe.inject_new_window(window, uri) : f.probe.inject_navigation(window, uri));
-    ASSERT_TRUE(f.pump_until([&] { return !f.records(window).empty(); }));
-    EXPECT_EQ(f.records(window), std::vector<std::string>{new_window ? "NewWindowRequested 0x80004005 handled 0"
+    ASSERT_TRUE(f.pump_until([&] { return !link_outcomes(f.records(window)).empty(); }));
+    EXPECT_EQ(link_outcomes(f.records(window)), std::vector<std::string>{new_window ? "NewWindowRequested 0x80004005 handled 0"
                                                                      : "NavigationStarting 0x80004005 cancel 0"});
     EXPECT_TRUE(lines_of(log).empty());
   }
