@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 
+#include <gtest/gtest.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -286,4 +287,25 @@ size_t editor_fixture::editor_windows() {
   size_t count = 0;
   EnumWindows(count_window, reinterpret_cast<LPARAM>(&count));
   return count;
+}
+
+bool editor_fixture::thread_alive(DWORD id) {
+  HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (!thread) return false;
+  DWORD code = 0;
+  const bool alive = GetExitCodeThread(thread, &code) && code == STILL_ACTIVE;
+  CloseHandle(thread);
+  return alive;
+}
+
+void editor_fixture::expect_nothing_left(const std::vector<DWORD>& editor_threads, size_t windows) const {
+  EXPECT_TRUE(pump_until([&] {
+    for (DWORD id : editor_threads)
+      if (thread_alive(id)) return false;
+    return true;
+  }));
+  EXPECT_EQ(editor_windows(), windows);
+  EXPECT_EQ(temp_entries(), std::vector<std::string>{});
+  EXPECT_EQ(probe.live_objects, 0);
+  EXPECT_EQ(GetModuleHandleW(loader_path().c_str()), nullptr);
 }

@@ -82,6 +82,12 @@ class editor_fixture {
   // Windows of the editor's classes anywhere in this process.
   static size_t editor_windows();
   std::wstring loader_path() const;
+  static bool thread_alive(DWORD id);
+  // After every editor a test opened has closed: each of their threads has
+  // ended (the detached editor thread ends right after its last signal), the
+  // editor windows are back to `windows`, nothing of the editor's is left in
+  // the temporary folder, no runtime object lives and the loader is unloaded.
+  void expect_nothing_left(const std::vector<DWORD>& editor_threads, size_t windows) const;
 
  private:
   static void record(standin_probe* probe, HWND window, const char* entry);

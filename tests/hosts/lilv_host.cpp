@@ -1,7 +1,5 @@
 #include "lilv_host.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 static LV2_URID host_map(LV2_URID_Map_Handle handle, const char *uri) {
@@ -13,25 +11,10 @@ static const char *host_unmap(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
   return urid >= 1 && urid <= host->uris.size() ? host->uris[urid - 1].c_str() : nullptr;
 }
 
-static int host_vprintf(LV2_Log_Handle handle, LV2_URID, const char *fmt, va_list args) {
-  char text[1024];
-  int n = std::vsnprintf(text, sizeof text, fmt, args);
-  static_cast<lilv_host *>(handle)->log_text += text;
-  return n;
-}
-
-static int host_printf(LV2_Log_Handle handle, LV2_URID type, const char *fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  int n = host_vprintf(handle, type, fmt, args);
-  va_end(args);
-  return n;
-}
-
 lilv_host::lilv_host(const char *plugin_uri)
     : map{this, host_map},
       unmap{this, host_unmap},
-      log{this, host_printf, host_vprintf},
+      log{lv2_log_capture_interface(&logged)},
       map_feature{LV2_URID__map, &map},
       unmap_feature{LV2_URID__unmap, &unmap},
       log_feature{LV2_LOG__log, &log} {

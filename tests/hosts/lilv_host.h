@@ -11,6 +11,8 @@
 #include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
 
+#include "../support/lv2_log_capture.h"
+
 struct lilv_host {
   LilvWorld *world = nullptr;
   const LilvPlugin *plugin = nullptr;  // the plug-in under test, null if not found
@@ -18,7 +20,7 @@ struct lilv_host {
   LV2_URID_Map map;
   LV2_URID_Unmap unmap;
   LV2_Log_Log log;
-  std::string log_text;
+  lv2_log_capture logged;
   LV2_Feature map_feature, unmap_feature, log_feature;
 
   explicit lilv_host(const char *plugin_uri);

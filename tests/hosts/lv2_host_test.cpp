@@ -154,7 +154,7 @@ TEST(lv2_host, instantiates_with_and_without_a_log) {
     lilv_instance_activate(x.instance);
     lilv_instance_run(x.instance, 64);
     lilv_instance_deactivate(x.instance);
-    EXPECT_TRUE(host.log_text.empty()) << host.log_text;
+    EXPECT_TRUE(host.logged.text.empty()) << host.logged.text;
     std::vector<float> expected(64);
     direct_engine(44100, defaults).process(x.in.data(), expected.data(), 64);
     EXPECT_EQ(x.out, expected);
@@ -300,7 +300,7 @@ TEST(lv2_host, state_round_trip_through_lilv) {
   std::vector<float> out(256);
   direct.process(b.in.data(), out.data(), 256);
   EXPECT_EQ(b.out, out);
-  EXPECT_TRUE(host.log_text.empty()) << host.log_text;
+  EXPECT_TRUE(host.logged.text.empty()) << host.logged.text;
 
   lilv_state_free(saved);
   lilv_state_free(loaded);
@@ -387,7 +387,7 @@ TEST(lv2_host, a_state_of_port_values_only_restores_through_lilv) {
   lilv_instance_run(x.instance, 256);
   direct.process(x.in.data(), expected.data(), 256);
   EXPECT_EQ(x.out, expected);
-  EXPECT_TRUE(host.log_text.empty()) << host.log_text;
+  EXPECT_TRUE(host.logged.text.empty()) << host.logged.text;
   lilv_state_free(state);
 }
 

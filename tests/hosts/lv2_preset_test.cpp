@@ -219,8 +219,8 @@ TEST(lv2_presets, loading_a_preset_logs_nothing) {
   ASSERT_TRUE(r.ready());
   for (const bundle_preset &b : presets_in_bundle(r.host)) {
     ASSERT_TRUE(r.load(b)) << b.label;
-    EXPECT_EQ(r.host.log_text, "") << b.label;
-    r.host.log_text.clear();
+    EXPECT_EQ(r.host.logged.text, "") << b.label;
+    r.host.logged.text.clear();
   }
 }
 

@@ -1,8 +1,6 @@
 #include "fake_host.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 
@@ -16,26 +14,9 @@ static LV2_URID host_map(LV2_URID_Map_Handle handle, const char *uri) {
   return static_cast<fake_host *>(handle)->urid(uri);
 }
 
-static int host_vprintf(LV2_Log_Handle handle, LV2_URID type, const char *fmt, va_list args) {
-  fake_host *host = static_cast<fake_host *>(handle);
-  char text[1024];
-  int n = std::vsnprintf(text, sizeof text, fmt, args);
-  host->log_text += text;
-  host->log_types.push_back(type);
-  return n;
-}
-
-static int host_printf(LV2_Log_Handle handle, LV2_URID type, const char *fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  int n = host_vprintf(handle, type, fmt, args);
-  va_end(args);
-  return n;
-}
-
 fake_host::fake_host()
     : map{this, host_map},
-      log{this, host_printf, host_vprintf},
+      log{lv2_log_capture_interface(&logged)},
       map_feature{LV2_URID__map, &map},
       log_feature{LV2_LOG__log, &log} {
   // store copies without allocating, so out-of-memory tests hit only the plug-in.

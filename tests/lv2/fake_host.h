@@ -11,14 +11,14 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include "../support/lv2_log_capture.h"
 #include "plugin.h"
 
 struct fake_host {
   std::vector<std::string> uris;  // URID n is uris[n - 1]
   LV2_URID_Map map;
   LV2_Log_Log log;
-  std::string log_text;
-  std::vector<LV2_URID> log_types;
+  lv2_log_capture logged;
   LV2_Feature map_feature;
   LV2_Feature log_feature;
 

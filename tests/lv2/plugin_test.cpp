@@ -264,9 +264,9 @@ TEST(lv2_plugin, missing_urid_map_still_processes_audio) {
   fake_host host;
   fake_instance x(descriptor(), host, 48000, false, true, true, 256);
   ASSERT_NE(x.handle, nullptr);
-  EXPECT_EQ(host.log_text, "Missing feature <" LV2_URID__map ">\n");
-  ASSERT_EQ(host.log_types.size(), 1u);
-  EXPECT_EQ(host.log_types[0], 0u);  // no map: the error type cannot be mapped
+  EXPECT_EQ(host.logged.text, "Missing feature <" LV2_URID__map ">\n");
+  ASSERT_EQ(host.logged.types.size(), 1u);
+  EXPECT_EQ(host.logged.types[0], 0u);  // no map: the error type cannot be mapped
   x.controls[parameter_drive] = 80;
   x.activate();
   x.run(uint32_t(x.in.size()));
@@ -281,7 +281,7 @@ TEST(lv2_plugin, messages_go_to_standard_error_without_a_log) {
   std::string text = capture.end();
   ASSERT_NE(x.handle, nullptr);
   EXPECT_EQ(text, "Missing feature <" LV2_URID__map ">\n");
-  EXPECT_TRUE(host.log_text.empty());
+  EXPECT_TRUE(host.logged.text.empty());
 }
 
 TEST(lv2_plugin, a_null_feature_list_counts_as_empty) {
@@ -312,11 +312,11 @@ TEST(lv2_plugin, refuses_a_sample_rate_it_cannot_run_at) {
 TEST(lv2_plugin, a_host_log_gets_error_messages_with_the_error_type) {
   fake_host host;
   fake_instance x(descriptor(), host, 48000, true, true);
-  EXPECT_TRUE(host.log_text.empty());
+  EXPECT_TRUE(host.logged.text.empty());
   x.plugin()->urid_map = nullptr;  // as if the host had offered none
   EXPECT_EQ(x.save(host), LV2_STATE_ERR_UNKNOWN);
-  ASSERT_EQ(host.log_types.size(), 1u);
-  EXPECT_EQ(host.log_types[0], host.urid(LV2_LOG__Error));
+  ASSERT_EQ(host.logged.types.size(), 1u);
+  EXPECT_EQ(host.logged.types[0], host.urid(LV2_LOG__Error));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(lv2_realtime, out_of_memory_at_instantiation_gives_null) {
   LV2_Handle h = descriptor()->instantiate(descriptor(), 48000, "/", features.data());
   alloc_hooks_fail_at(0);
   EXPECT_EQ(h, nullptr);
-  EXPECT_TRUE(host.log_text.empty());
+  EXPECT_TRUE(host.logged.text.empty());
 }
 
 // Each allocation of a save failing in turn: code 1, nothing stored, nothing
@@ -77,7 +77,7 @@ TEST(lv2_realtime, out_of_memory_while_saving_fails_cleanly) {
     }
   }
   EXPECT_TRUE(succeeded);
-  EXPECT_TRUE(host.log_text.empty());
+  EXPECT_TRUE(host.logged.text.empty());
 }
 
 TEST(lv2_realtime, out_of_memory_while_restoring_changes_nothing) {

@@ -166,7 +166,7 @@ TEST(lv2_state, save_before_the_next_block_keeps_the_restored_values) {
   // The first instance still hands its restore over; its connected ports differ and win.
   x.run(16);
   expect_engine_values(x, {50, 50, 50, 100, 120, 0});
-  EXPECT_TRUE(host.log_text.empty()) << host.log_text;
+  EXPECT_TRUE(host.logged.text.empty()) << host.logged.text;
 }
 
 // A restore made before the first activation is not thrown away by it.
@@ -261,7 +261,7 @@ TEST(lv2_state, refused_blobs_change_nothing) {
     std::memcpy(static_cast<void *>(&before), x.plugin(), sizeof before);
     EXPECT_EQ(x.restore(host), LV2_STATE_ERR_UNKNOWN) << name;
     EXPECT_EQ(std::memcmp(static_cast<void *>(&before), x.plugin(), sizeof before), 0) << name;
-    EXPECT_TRUE(host.log_text.empty()) << name;
+    EXPECT_TRUE(host.logged.text.empty()) << name;
   }
 }
 
@@ -269,14 +269,14 @@ TEST(lv2_state, missing_urid_map_fails_both_calls_with_their_messages) {
   fake_host host;
   fake_instance x(descriptor(), host, 48000, false, true);
   x.activate();
-  host.log_text.clear();
+  host.logged.text.clear();
   EXPECT_EQ(x.save(host), LV2_STATE_ERR_UNKNOWN);
   EXPECT_FALSE(host.stored);
-  EXPECT_EQ(host.log_text, "Host is trying to store state but didn't provide URID map\n");
-  host.log_text.clear();
+  EXPECT_EQ(host.logged.text, "Host is trying to store state but didn't provide URID map\n");
+  host.logged.text.clear();
   host.stored_value = blob_of(x.plugin()->engine.parameter_values);
   EXPECT_EQ(x.restore(host), LV2_STATE_ERR_UNKNOWN);
-  EXPECT_EQ(host.log_text, "Host is trying to restore state but didn't provide URID map\n");
+  EXPECT_EQ(host.logged.text, "Host is trying to restore state but didn't provide URID map\n");
   EXPECT_EQ(x.plugin()->handover.restore_pending, 0);
 }
 
@@ -307,7 +307,7 @@ TEST(lv2_state, a_state_without_our_property_changes_nothing) {
     EXPECT_EQ(x.restore(host), LV2_STATE_ERR_UNKNOWN);
     EXPECT_EQ(std::memcmp(static_cast<void *>(&before), x.plugin(), sizeof before), 0);
     EXPECT_EQ(err.end(), "");
-    EXPECT_TRUE(host.log_text.empty()) << host.log_text;
+    EXPECT_TRUE(host.logged.text.empty()) << host.logged.text;
     x.run(8);
     EXPECT_EQ(x.plugin()->engine.parameter_values[parameter_drive], 70);
   }
@@ -320,7 +320,7 @@ TEST(lv2_state, a_failing_store_is_reported) {
   host.store_result = LV2_STATE_ERR_NO_SPACE;
   EXPECT_EQ(x.save(host), LV2_STATE_ERR_UNKNOWN);
   EXPECT_TRUE(host.stored);
-  EXPECT_TRUE(host.log_text.empty());
+  EXPECT_TRUE(host.logged.text.empty());
 }
 
 // A state call made before the first activation sees the defaults.

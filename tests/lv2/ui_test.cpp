@@ -103,25 +103,7 @@ struct Lv2Ui : testing::Test {
     for (const wchar_t *text : texts) page(text);
     ASSERT_TRUE(editor_fixture::pump_until([&] { return f.posts(window()).size() >= 6 + other_posts; }));
   }
-  static bool thread_alive(DWORD id) {
-    HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
-    if (!thread) return false;
-    DWORD code = 0;
-    const bool alive = GetExitCodeThread(thread, &code) && code == STILL_ACTIVE;
-    CloseHandle(thread);
-    return alive;
-  }
-  void expect_nothing_left() {
-    EXPECT_TRUE(editor_fixture::pump_until([&] {
-      for (DWORD id : editor_threads)
-        if (thread_alive(id)) return false;
-      return true;
-    }));
-    EXPECT_EQ(editor_fixture::editor_windows(), windows);
-    EXPECT_EQ(f.temp_entries(), std::vector<std::string>{});
-    EXPECT_EQ(f.probe.live_objects, 0);
-    EXPECT_EQ(GetModuleHandleW(f.loader_path().c_str()), nullptr);
-  }
+  void expect_nothing_left() { f.expect_nothing_left(editor_threads, windows); }
 };
 
 TEST_F(Lv2Ui, DescriptorAndIdleInterface) {

@@ -65,31 +65,12 @@ struct PlugViewEditor : testing::Test {
     if (host()) editor_threads.push_back(host()->editor_thread_id);
     return result;
   }
-  static bool thread_alive(DWORD id) {
-    HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
-    if (!thread) return false;
-    DWORD code = 0;
-    const bool alive = GetExitCodeThread(thread, &code) && code == STILL_ACTIVE;
-    CloseHandle(thread);
-    return alive;
-  }
   std::vector<std::string> posts() const { return f.posts(host()->editor_window); }
   // Page messages arrive through the relay window, served by this thread's loop.
   bool handler_has(size_t calls) {
     return editor_fixture::pump_until([&] { return handler.calls.size() >= calls; });
   }
-  void expect_nothing_left() {
-    // The detached editor thread ends right after its last signal.
-    EXPECT_TRUE(editor_fixture::pump_until([&] {
-      for (DWORD id : editor_threads)
-        if (thread_alive(id)) return false;
-      return true;
-    }));
-    EXPECT_EQ(editor_fixture::editor_windows(), windows);
-    EXPECT_EQ(f.temp_entries(), std::vector<std::string>{});
-    EXPECT_EQ(f.probe.live_objects, 0);
-    EXPECT_EQ(GetModuleHandleW(f.loader_path().c_str()), nullptr);
-  }
+  void expect_nothing_left() { f.expect_nothing_left(editor_threads, windows); }
 };
 
 TEST_F(PlugViewEditor, AttachedEmbedsTheEditorAndSendsTheValues) {
