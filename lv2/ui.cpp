@@ -17,7 +17,7 @@ lv2_ui *from_handle(void *handle) { return static_cast<lv2_ui *>(handle); }
 
 const char *bundle_dir(void *context) { return from_handle(context)->bundle_path; }
 
-// [UI thread] Relayed from the editor thread.
+// [main thread] Relayed from the editor thread.
 void gesture(void *context, uint32_t index, float value, lv2_ui_gesture_kind kind) {
   lv2_ui *ui = from_handle(context);
   lv2_ui_gesture(ui->write_function, ui->host_controller, ui->has_touch ? &ui->touch : nullptr, kind, index, value);
@@ -27,7 +27,7 @@ void param_begin(void *context, uint32_t index, float value) { gesture(context, 
 void param_set(void *context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_set); }
 void param_end(void *context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_end); }
 
-// [UI thread] The page learns the values from the host's port events.
+// [main thread] The page learns the values from the host's port events.
 LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *, const char *bundle_path,
                          LV2UI_Write_Function write_function, LV2UI_Controller controller, LV2UI_Widget *widget,
                          const LV2_Feature *const *features) {
@@ -67,7 +67,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *, const char *bun
   return ui;
 }
 
-// [UI thread]
+// [main thread]
 void cleanup(LV2UI_Handle handle) {
   lv2_ui *ui = from_handle(handle);
   editor_host_destroy(ui->editor);
@@ -75,7 +75,7 @@ void cleanup(LV2UI_Handle handle) {
   std::free(ui);
 }
 
-// [UI thread] Control ports only; the size and protocol are those of a
+// [main thread] Control ports only; the size and protocol are those of a
 // control port. Returns once the editor thread has the value.
 void port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const void *buffer) {
   uint32_t index;
@@ -84,19 +84,26 @@ void port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const vo
     editor_host_set_parameter(from_handle(handle)->editor, index, value);
 }
 
-// [UI thread] The editor thread runs its own loop; the UI never asks to close.
+// [main thread] The editor thread runs its own loop; the UI never asks to close.
 int idle(LV2UI_Handle handle) {
   editor_host_idle(from_handle(handle)->editor);
   return 0;
 }
 
-const LV2UI_Idle_Interface idle_interface = {idle};
+const LV2UI_Idle_Interface idle_interface = {idle};  // [main thread]
 
+// [any thread]
 const void *extension_data(const char *uri) {
   return uri && std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &idle_interface : nullptr;
 }
 
-const LV2UI_Descriptor ui_descriptor = {SKARROW_LV2_UI_URI, instantiate, cleanup, port_event, extension_data};
+const LV2UI_Descriptor ui_descriptor = {
+    SKARROW_LV2_UI_URI,  // URI [any thread]
+    instantiate,         // [main thread]
+    cleanup,             // [main thread]
+    port_event,          // [main thread]
+    extension_data,      // [any thread]
+};
 
 }  // namespace
 

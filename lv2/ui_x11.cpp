@@ -110,13 +110,20 @@ void port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const vo
 // gone, so the host closes the UI (a new one starts a new process).
 int idle(LV2UI_Handle handle) { return editor_client_poll(from_handle(handle)->editor) ? 0 : 1; }
 
-const LV2UI_Idle_Interface idle_interface = {idle};
+const LV2UI_Idle_Interface idle_interface = {idle};  // [main thread]
 
+// [any thread]
 const void* extension_data(const char* uri) {
   return uri && std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &idle_interface : nullptr;
 }
 
-const LV2UI_Descriptor ui_descriptor = {SKARROW_LV2_UI_URI, instantiate, cleanup, port_event, extension_data};
+const LV2UI_Descriptor ui_descriptor = {
+    SKARROW_LV2_UI_URI,  // URI [any thread]
+    instantiate,         // [main thread]
+    cleanup,             // [main thread]
+    port_event,          // [main thread]
+    extension_data,      // [any thread]
+};
 
 }  // namespace
 
