@@ -5,8 +5,8 @@
 
 #include "editor_host.h"
 #include "engine/parameters.h"
-#include "lv2_uris.h"
 #include "news_store.h"
+#include "ui_entries.h"
 #include "ui_ports.h"
 
 namespace {
@@ -27,10 +27,12 @@ void param_begin(void *context, uint32_t index, float value) { gesture(context, 
 void param_set(void *context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_set); }
 void param_end(void *context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_end); }
 
+}  // namespace
+
 // [main thread] The page learns the values from the host's port events.
-LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *, const char *bundle_path,
-                         LV2UI_Write_Function write_function, LV2UI_Controller controller, LV2UI_Widget *widget,
-                         const LV2_Feature *const *features) {
+LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor *, const char *, const char *bundle_path,
+                                LV2UI_Write_Function write_function, LV2UI_Controller controller,
+                                LV2UI_Widget *widget, const LV2_Feature *const *features) {
   if (widget) *widget = nullptr;
   if (!bundle_path || !write_function || !widget) return nullptr;
   lv2_ui *ui = static_cast<lv2_ui *>(std::calloc(1, sizeof(lv2_ui)));
@@ -68,7 +70,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor *, const char *, const char *bun
 }
 
 // [main thread]
-void cleanup(LV2UI_Handle handle) {
+void lv2_ui_cleanup(LV2UI_Handle handle) {
   lv2_ui *ui = from_handle(handle);
   editor_host_destroy(ui->editor);
   std::free(ui->bundle_path);
@@ -77,7 +79,7 @@ void cleanup(LV2UI_Handle handle) {
 
 // [main thread] Control ports only; the size and protocol are those of a
 // control port. Returns once the editor thread has the value.
-void port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const void *buffer) {
+void lv2_ui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const void *buffer) {
   uint32_t index;
   float value;
   if (lv2_ui_port_to_page(port, buffer, &index, &value))
@@ -85,28 +87,7 @@ void port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const vo
 }
 
 // [main thread] The editor thread runs its own loop; the UI never asks to close.
-int idle(LV2UI_Handle handle) {
+int lv2_ui_idle(LV2UI_Handle handle) {
   editor_host_idle(from_handle(handle)->editor);
   return 0;
-}
-
-const LV2UI_Idle_Interface idle_interface = {idle};  // [main thread]
-
-// [any thread]
-const void *extension_data(const char *uri) {
-  return uri && std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &idle_interface : nullptr;
-}
-
-const LV2UI_Descriptor ui_descriptor = {
-    SKARROW_LV2_UI_URI,  // URI [any thread]
-    instantiate,         // [main thread]
-    cleanup,             // [main thread]
-    port_event,          // [main thread]
-    extension_data,      // [any thread]
-};
-
-}  // namespace
-
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor *lv2ui_descriptor(uint32_t index) {
-  return index == 0 ? &ui_descriptor : nullptr;
 }

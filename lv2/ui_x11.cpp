@@ -11,7 +11,7 @@
 
 #include "editor_client.h"
 #include "engine/parameters.h"
-#include "lv2_uris.h"
+#include "ui_entries.h"
 #include "ui_ports.h"
 
 namespace {
@@ -45,11 +45,13 @@ std::string in_bundle(const char* bundle_path, const char* name) {
   return path + name;
 }
 
+}  // namespace
+
 // [main thread] Needs the host's parent window: an X11 UI has nothing to show
 // on its own. The page learns the values from the host's port events.
-LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundle_path,
-                         LV2UI_Write_Function write_function, LV2UI_Controller controller, LV2UI_Widget* widget,
-                         const LV2_Feature* const* features) {
+LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bundle_path,
+                                LV2UI_Write_Function write_function, LV2UI_Controller controller,
+                                LV2UI_Widget* widget, const LV2_Feature* const* features) {
   if (widget) *widget = nullptr;
   if (!bundle_path || !write_function || !widget) return nullptr;
   void* parent = nullptr;
@@ -92,14 +94,14 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char* bundl
 }
 
 // [main thread] Ends the editor process.
-void cleanup(LV2UI_Handle handle) {
+void lv2_ui_cleanup(LV2UI_Handle handle) {
   lv2_x11_ui* ui = from_handle(handle);
   editor_client_destroy(ui->editor);
   std::free(ui);
 }
 
 // [main thread] Control ports only.
-void port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const void* buffer) {
+void lv2_ui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const void* buffer) {
   uint32_t index;
   float value;
   if (lv2_ui_port_to_page(port, buffer, &index, &value))
@@ -108,25 +110,4 @@ void port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, const vo
 
 // [main thread] Handles the page's messages; 1 once the editor process has
 // gone, so the host closes the UI (a new one starts a new process).
-int idle(LV2UI_Handle handle) { return editor_client_poll(from_handle(handle)->editor) ? 0 : 1; }
-
-const LV2UI_Idle_Interface idle_interface = {idle};  // [main thread]
-
-// [any thread]
-const void* extension_data(const char* uri) {
-  return uri && std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &idle_interface : nullptr;
-}
-
-const LV2UI_Descriptor ui_descriptor = {
-    SKARROW_LV2_UI_URI,  // URI [any thread]
-    instantiate,         // [main thread]
-    cleanup,             // [main thread]
-    port_event,          // [main thread]
-    extension_data,      // [any thread]
-};
-
-}  // namespace
-
-LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
-  return index == 0 ? &ui_descriptor : nullptr;
-}
+int lv2_ui_idle(LV2UI_Handle handle) { return editor_client_poll(from_handle(handle)->editor) ? 0 : 1; }
