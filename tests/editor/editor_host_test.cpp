@@ -63,12 +63,12 @@ struct leftovers {
   }
 };
 
-class EditorHost : public ::testing::Test {
+class editor_host_fixture : public ::testing::Test {
  protected:
   editor_fixture f;
 };
 
-TEST_F(EditorHost, StartsTheBrowserAsConfiguredAndTearsItDown) {
+TEST_F(editor_host_fixture, starts_the_browser_as_configured_and_tears_it_down) {
   struct mode {
     const char* name;
     uint8_t embedded;
@@ -184,7 +184,7 @@ TEST_F(EditorHost, StartsTheBrowserAsConfiguredAndTearsItDown) {
   }
 }
 
-TEST_F(EditorHost, EveryFailedStartLeavesNothingBehind) {
+TEST_F(editor_host_fixture, every_failed_start_leaves_nothing_behind) {
   struct failure {
     const char* name;
     void (*arrange)(editor_fixture& f);
@@ -239,7 +239,7 @@ TEST_F(EditorHost, EveryFailedStartLeavesNothingBehind) {
   }
 }
 
-TEST_F(EditorHost, EveryFailedAllocationLeavesNothingBehind) {
+TEST_F(editor_host_fixture, every_failed_allocation_leaves_nothing_behind) {
   int failed = 0;
   for (long n = 1;; ++n) {
     SCOPED_TRACE(n);
@@ -259,7 +259,7 @@ TEST_F(EditorHost, EveryFailedAllocationLeavesNothingBehind) {
   EXPECT_GE(failed, 6);  // names, page path, host, values, temporary path, folder copy, objects
 }
 
-TEST_F(EditorHost, MissingOptionalInterfacesAreSkipped) {
+TEST_F(editor_host_fixture, missing_optional_interfaces_are_skipped) {
   for (standin_fail missing : {standin_fail_settings3_missing, standin_fail_settings4_missing,
                                standin_fail_settings5_missing, standin_fail_settings6_missing,
                                standin_fail_controller4_missing})
@@ -277,7 +277,7 @@ TEST_F(EditorHost, MissingOptionalInterfacesAreSkipped) {
   EXPECT_EQ(f.probe.live_objects, 0);
 }
 
-TEST_F(EditorHost, PageMessagesReachTheModuleAndTheStore) {
+TEST_F(editor_host_fixture, page_messages_reach_the_module_and_the_store) {
   editor_host* host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
@@ -346,7 +346,7 @@ TEST_F(EditorHost, PageMessagesReachTheModuleAndTheStore) {
   editor_host_destroy(host);
 }
 
-TEST_F(EditorHost, PageMessagesOfAnyLengthAndBrokenOnesAreSafe) {
+TEST_F(editor_host_fixture, page_messages_of_any_length_and_broken_ones_are_safe) {
   editor_host* host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
@@ -410,7 +410,7 @@ TEST_F(EditorHost, PageMessagesOfAnyLengthAndBrokenOnesAreSafe) {
   editor_host_destroy(host);
 }
 
-TEST_F(EditorHost, ValuesReachThePageFromEveryThread) {
+TEST_F(editor_host_fixture, values_reach_the_page_from_every_thread) {
   editor_host* host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
@@ -474,7 +474,7 @@ TEST_F(EditorHost, ValuesReachThePageFromEveryThread) {
   editor_host_destroy(host);
 }
 
-TEST_F(EditorHost, AValueSetInsideACallbackReachesThePageBeforeItReturns) {
+TEST_F(editor_host_fixture, a_value_set_inside_a_callback_reaches_the_page_before_it_returns) {
   editor_host* host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
@@ -496,7 +496,7 @@ TEST_F(EditorHost, AValueSetInsideACallbackReachesThePageBeforeItReturns) {
   editor_host_destroy(host);
 }
 
-TEST_F(EditorHost, GesturesAndPushesOnTwoEditorsNeverDeadlock) {
+TEST_F(editor_host_fixture, gestures_and_pushes_on_two_editors_never_deadlock) {
   HWND second_parent = CreateWindowExW(0, L"skarrow_test_parent", L"host 2", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                        900, 500, nullptr, nullptr, nullptr, nullptr);
   editor_host* hosts[2] = {f.create(), f.create(1, second_parent)};
@@ -548,7 +548,7 @@ TEST_F(EditorHost, GesturesAndPushesOnTwoEditorsNeverDeadlock) {
   EXPECT_EQ(f.probe.loaded, 0);
 }
 
-TEST_F(EditorHost, DestroyDuringADragEndsTheEditor) {
+TEST_F(editor_host_fixture, destroy_during_a_drag_ends_the_editor) {
   leftovers before;
   editor_host* host = f.create();
   ASSERT_NE(host, nullptr);
@@ -563,7 +563,7 @@ TEST_F(EditorHost, DestroyDuringADragEndsTheEditor) {
   before.expect_none(f);
 }
 
-TEST_F(EditorHost, AnOrphanedEditorIsFreedByDestroy) {
+TEST_F(editor_host_fixture, an_orphaned_editor_is_freed_by_destroy) {
   leftovers before;
   editor_host* host = f.create();
   ASSERT_NE(host, nullptr);
@@ -580,7 +580,7 @@ TEST_F(EditorHost, AnOrphanedEditorIsFreedByDestroy) {
   before.expect_none(f);
 }
 
-TEST_F(EditorHost, WebAddressesReachTheSystemsDefaultHandler) {
+TEST_F(editor_host_fixture, web_addresses_reach_the_systems_default_handler) {
   // Wine's launcher tries the programs named here; the recorder stands in
   // for a browser.
   std::string recorder = URL_RECORDER;
@@ -609,7 +609,7 @@ TEST_F(EditorHost, WebAddressesReachTheSystemsDefaultHandler) {
 }
 
 
-TEST_F(EditorHost, AParentClosedDuringADragOrphansTheEditorCleanly) {
+TEST_F(editor_host_fixture, a_parent_closed_during_a_drag_orphans_the_editor_cleanly) {
   leftovers before;
   editor_host* host = f.create();
   ASSERT_NE(host, nullptr);

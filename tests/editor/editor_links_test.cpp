@@ -27,7 +27,7 @@ std::vector<std::string> lines_of(const std::string& path) {
   return lines;
 }
 
-TEST(EditorLinks, WebAddressesOpenOutsideAndFilesStayInside) {
+TEST(editor_links, web_addresses_open_outside_and_files_stay_inside) {
   editor_fixture f;
   std::string log = f.folder + "\\rundll32.log";
   SetEnvironmentVariableA("SKARROW_RUNDLL32_LOG", log.c_str());

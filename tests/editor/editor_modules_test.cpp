@@ -153,7 +153,7 @@ void PrintTo(const module_kind &kind, std::ostream *out) { *out << kind.name; }
 // One module copied into a bundle under a folder of the fixture's, with the
 // stand-in runtime as its WebView2Loader.dll; the unloads of its image and
 // the editor threads the stand-in meets are recorded.
-struct EditorModules : testing::TestWithParam<module_kind> {
+struct editor_modules : testing::TestWithParam<module_kind> {
   editor_fixture f;
   const module_kind &kind = GetParam();
   std::wstring root;
@@ -162,7 +162,7 @@ struct EditorModules : testing::TestWithParam<module_kind> {
   DWORD host_thread = GetCurrentThreadId();
 
   // The recorder's state, shared with the callbacks below.
-  static inline EditorModules *active = nullptr;
+  static inline editor_modules *active = nullptr;
   void (*fixture_record)(standin_probe *, HWND, const char *) = nullptr;
   SRWLOCK lock = SRWLOCK_INIT;
   std::vector<HANDLE> editor_threads;
@@ -260,7 +260,7 @@ struct EditorModules : testing::TestWithParam<module_kind> {
   }
 
   static void record(standin_probe *probe, HWND window, const char *entry) {
-    EditorModules *self = active;
+    editor_modules *self = active;
     self->fixture_record(probe, window, entry);
     if (GetCurrentThreadId() == self->host_thread) return;
     AcquireSRWLockExclusive(&self->lock);
@@ -278,7 +278,7 @@ struct EditorModules : testing::TestWithParam<module_kind> {
     }
   }
   static LRESULT CALLBACK lock_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    EditorModules *self = active;
+    editor_modules *self = active;
     if (message == WM_APP && self && !self->loader_held) {
       ULONG disposition = 0;
       self->loader_held = ntdll<lock_loader_fn>("LdrLockLoaderLock")(0, &disposition, &self->loader_cookie) == 0;
@@ -287,7 +287,7 @@ struct EditorModules : testing::TestWithParam<module_kind> {
     return DefWindowProcW(window, message, wparam, lparam);
   }
   static void CALLBACK notified(ULONG reason, const dll_notification *data, void *context) {
-    auto *self = static_cast<EditorModules *>(context);
+    auto *self = static_cast<editor_modules *>(context);
     if (reason != dll_unloaded) return;
     AcquireSRWLockExclusive(&self->lock);
     if (data->base == self->image) {
@@ -300,7 +300,7 @@ struct EditorModules : testing::TestWithParam<module_kind> {
 
 // While the editor runs, the host's reference is not what keeps the module
 // mapped: the editor thread holds one of its own.
-TEST_P(EditorModules, EditorThreadHoldsTheModuleWhileItRuns) {
+TEST_P(editor_modules, editor_thread_holds_the_module_while_it_runs) {
   HMODULE image = load();
   ASSERT_NE(image, nullptr);
   void *session = kind.open(module, root, f.parent);
@@ -324,7 +324,7 @@ TEST_P(EditorModules, EditorThreadHoldsTheModuleWhileItRuns) {
 // editor thread is about to give up until the host has unloaded the module;
 // only then can the editor thread end. The module outlives the host's
 // reference and goes with the editor thread's own last call, on that thread.
-TEST_P(EditorModules, FailedStartUnloadsTheModuleFromItsOwnThread) {
+TEST_P(editor_modules, failed_start_unloads_the_module_from_its_own_thread) {
   ASSERT_NE(load(), nullptr);
   f.probe.fail[standin_fail_create_environment] = E_FAIL;
   hold_at = "apartment sta";  // recorded inside the environment's creation
@@ -343,7 +343,7 @@ TEST_P(EditorModules, FailedStartUnloadsTheModuleFromItsOwnThread) {
 
 // Open, close, unload at once, many times in one process, with the editor
 // closed before its window goes and with the host's window destroyed first.
-TEST_P(EditorModules, OpenCloseUnloadCycles) {
+TEST_P(editor_modules, open_close_unload_cycles) {
   for (bool parent_first : {false, true}) {
     for (int cycle = 0; cycle < 4; ++cycle) {
       SCOPED_TRACE(testing::Message() << (parent_first ? "parent destroyed first, " : "editor closed first, ")
@@ -372,7 +372,7 @@ TEST_P(EditorModules, OpenCloseUnloadCycles) {
 
 // Users install under folders named after them: the module finds its loader
 // and page in a folder whose name no ANSI code page holds.
-TEST_P(EditorModules, OpensInAFolderNamedOutsideTheAnsiCodePage) {
+TEST_P(editor_modules, opens_in_a_folder_named_outside_the_ansi_code_page) {
   install(wide(f.folder) + L"\\Plug-ins \u00dcberblick \u2713 \u97f3");
   ASSERT_NE(load(), nullptr);
   void *session = kind.open(module, root, f.parent);
@@ -391,7 +391,7 @@ TEST_P(EditorModules, OpensInAFolderNamedOutsideTheAnsiCodePage) {
   EXPECT_FALSE(mapped());
 }
 
-INSTANTIATE_TEST_SUITE_P(Built, EditorModules, testing::ValuesIn(module_kinds),
+INSTANTIATE_TEST_SUITE_P(built, editor_modules, testing::ValuesIn(module_kinds),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,7 +27,7 @@ struct read_case {
   const char* text;
 };
 
-TEST(EditorProtocol, ReadsPageMessages) {
+TEST(editor_protocol, reads_page_messages) {
   const read_case cases[] = {
       {"s 5 3f800000", editor_page_set, 5, 0x3f800000, nullptr},
       {"s 00000005 3f800000", editor_page_set, 5, 0x3f800000, nullptr},
@@ -75,14 +75,14 @@ TEST(EditorProtocol, ReadsPageMessages) {
   }
 }
 
-TEST(EditorProtocol, CountBoundsTheIndex) {
+TEST(editor_protocol, count_bounds_the_index) {
   EXPECT_EQ(editor_protocol_read("s 0 0", 0).kind, editor_page_ignored);
   EXPECT_EQ(editor_protocol_read("g", 0).kind, editor_page_get_all);
   EXPECT_EQ(editor_protocol_read("s 0 0", 1).kind, editor_page_set);
   EXPECT_EQ(editor_protocol_read(nullptr, 6).kind, editor_page_ignored);
 }
 
-TEST(EditorProtocol, NeverReadsPastTheMessage) {
+TEST(editor_protocol, never_reads_past_the_message) {
   // Each message sits at the very end of its buffer, followed by bytes that
   // would change the outcome if read.
   const char* messages[] = {"s", "s ", "s 1", "s 1 4", "m", "b 5 3f80"};
@@ -96,7 +96,7 @@ TEST(EditorProtocol, NeverReadsPastTheMessage) {
   }
 }
 
-TEST(EditorProtocol, FormatsValueMessages) {
+TEST(editor_protocol, formats_value_messages) {
   struct {
     uint32_t index;
     uint32_t bits;

@@ -23,7 +23,7 @@ size_t slot_of(F C::*member) {
   return (raw.pointer - 1) / sizeof(void*);
 }
 
-TEST(WebView2Declarations, MethodsSitInTheirPublishedSlots) {
+TEST(webview2_declarations, methods_sit_in_their_published_slots) {
   struct {
     const char* method;
     size_t slot;
@@ -85,7 +85,7 @@ std::wstring take(LPWSTR text) {
   return out;
 }
 
-TEST(WV2EnvironmentOptions, HoldsTheInitialValuesAndTheirCopies) {
+TEST(wv2_environment_options, holds_the_initial_values_and_their_copies) {
   WV2EnvironmentOptions* options = WV2EnvironmentOptions::create();
   ASSERT_NE(options, nullptr);
   LPWSTR text = nullptr;
@@ -117,7 +117,7 @@ TEST(WV2EnvironmentOptions, HoldsTheInitialValuesAndTheirCopies) {
   EXPECT_EQ(options->Release(), 0u);
 }
 
-TEST(WV2EnvironmentOptions, ReportsAShortageOfTaskMemory) {
+TEST(wv2_environment_options, reports_a_shortage_of_task_memory) {
   WV2EnvironmentOptions* options = WV2EnvironmentOptions::create();
   ASSERT_NE(options, nullptr);
   {
@@ -142,7 +142,7 @@ TEST(WV2EnvironmentOptions, ReportsAShortageOfTaskMemory) {
   options->Release();
 }
 
-TEST(WV2EnvironmentOptions, CountsReferencesAndAnswersItsInterfaces) {
+TEST(wv2_environment_options, counts_references_and_answers_its_interfaces) {
   WV2EnvironmentOptions* options = WV2EnvironmentOptions::create();
   ASSERT_NE(options, nullptr);
   void* out = nullptr;
@@ -159,7 +159,7 @@ TEST(WV2EnvironmentOptions, CountsReferencesAndAnswersItsInterfaces) {
   EXPECT_EQ(options->Release(), 0u);
 }
 
-TEST(WV2Handler, OneCountForAllItsInterfaces) {
+TEST(wv2_handler, one_count_for_all_its_interfaces) {
   WV2Handler* handler = WV2Handler::create(nullptr, L"C:\\page\\index.html");
   ASSERT_NE(handler, nullptr);
   const GUID* ids[] = {&IID_IUnknown,

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(LiveBridge, TextsCrossUnchangedAndInOrder) {
+TEST(live_bridge, texts_cross_unchanged_and_in_order) {
   live_fixture live;
   ASSERT_TRUE(live.connected());
   editor_host* host = live.f.create();
@@ -46,7 +46,7 @@ TEST(LiveBridge, TextsCrossUnchangedAndInOrder) {
   EXPECT_EQ(live.open_pages(), 0u);
 }
 
-TEST(LiveBridge, ABrowserWhosePageSideCannotBeReachedDoesNotStart) {
+TEST(live_bridge, a_browser_whose_page_side_cannot_be_reached_does_not_start) {
   live_fixture live;
   ASSERT_TRUE(live.connected());
   char port[16];

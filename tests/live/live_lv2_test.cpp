@@ -31,7 +31,7 @@ std::vector<std::string> expected_calls(uint32_t port, const std::vector<float>&
   return calls;
 }
 
-struct LiveLv2 : testing::Test {
+struct live_lv2 : testing::Test {
   live_fixture live;
   live_lv2_host host{live.copy_lv2_bundle()};
   HWND window = nullptr;
@@ -53,7 +53,7 @@ struct LiveLv2 : testing::Test {
   void port(uint32_t index, float value) { host.port(index, value); }
 };
 
-TEST_F(LiveLv2, GesturesWriteTheirPortsBetweenGrabAndRelease) {
+TEST_F(live_lv2, gestures_write_their_ports_between_grab_and_release) {
   EXPECT_EQ(live.shown(window), (std::vector<float>{50, 50, 50, 100, 100, 0}));
 
   host.calls.clear();
@@ -76,7 +76,7 @@ TEST_F(LiveLv2, GesturesWriteTheirPortsBetweenGrabAndRelease) {
   EXPECT_EQ(host.calls, expected_calls(7, {0, 1}));
 }
 
-TEST_F(LiveLv2, PortEventsMoveThePage) {
+TEST_F(live_lv2, port_events_move_the_page) {
   host.calls.clear();
   port(2, 75);
   port(6, 250);  // beyond volume's range: shown at its maximum

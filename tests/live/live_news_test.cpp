@@ -19,7 +19,7 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
-struct LiveNews : testing::Test {
+struct live_news : testing::Test {
   live_fixture live;
   live_vst3_host host{live.copy_vst3_bundle()};
   std::string store;  // the maker folder under APPDATA
@@ -74,7 +74,7 @@ struct LiveNews : testing::Test {
   }
 };
 
-TEST_F(LiveNews, FirstOpenStoresTheNotesReadingMarksThemForTheNextEditor) {
+TEST_F(live_news, first_open_stores_the_notes_reading_marks_them_for_the_next_editor) {
   auto first = open();
   ASSERT_NE(first->window, nullptr);
   const std::string rev = token(first->window);
@@ -128,7 +128,7 @@ TEST_F(LiveNews, FirstOpenStoresTheNotesReadingMarksThemForTheNextEditor) {
   live.expect_page_closed(second);
 }
 
-TEST_F(LiveNews, TwoEditorsOpeningOnAnEmptyStoreAgree) {
+TEST_F(live_news, two_editors_opening_on_an_empty_store_agree) {
   // Both find nothing and both try to store their notes: one of them wins,
   // the other hears of it as a conflict or reads it, whatever the order.
   auto first = host.open();
@@ -153,7 +153,7 @@ TEST_F(LiveNews, TwoEditorsOpeningOnAnEmptyStoreAgree) {
   close(second);
 }
 
-TEST_F(LiveNews, AFileDamagedBetweenOpensLeavesPageAndStoreWorking) {
+TEST_F(live_news, a_file_damaged_between_opens_leaves_page_and_store_working) {
   struct damage {
     const char* name;
     const char* file;

@@ -16,7 +16,7 @@ bool any_starts_with(const std::vector<std::string>& lines, const std::string& p
   return false;
 }
 
-TEST(LiveTeardown, ClosingAtAnyMomentLeavesNothingBehind) {
+TEST(live_teardown, closing_at_any_moment_leaves_nothing_behind) {
   live_fixture live;
   ASSERT_TRUE(live.connected());
   live_vst3_host host{live.copy_vst3_bundle()};

@@ -25,7 +25,7 @@ std::vector<handler_call> expected_calls(ParamID id, const std::vector<float>& s
   return calls;
 }
 
-struct LiveVst3 : testing::Test {
+struct live_vst3 : testing::Test {
   live_fixture live;
   live_vst3_host host{live.copy_vst3_bundle()};
 
@@ -44,7 +44,7 @@ struct LiveVst3 : testing::Test {
   }
 };
 
-TEST_F(LiveVst3, GesturesReachTheHostWithTheValuesThePageShowed) {
+TEST_F(live_vst3, gestures_reach_the_host_with_the_values_the_page_showed) {
   auto editor = open(live.f.parent);
   ASSERT_NE(editor->window, nullptr);
   // The view pushed its values, the page asked for them once it was up, and
@@ -98,7 +98,7 @@ TEST_F(LiveVst3, GesturesReachTheHostWithTheValuesThePageShowed) {
   expect_clean(*editor);
 }
 
-TEST_F(LiveVst3, AutomationAndStateMoveThePage) {
+TEST_F(live_vst3, automation_and_state_move_the_page) {
   auto editor = open(live.f.parent);
   ASSERT_NE(editor->window, nullptr);
   auto set = [&](int index, double normalized) {
@@ -126,7 +126,7 @@ TEST_F(LiveVst3, AutomationAndStateMoveThePage) {
   expect_clean(*editor);
 }
 
-TEST_F(LiveVst3, AutomationDuringADragIsWhereTheDragGoesOn) {
+TEST_F(live_vst3, automation_during_a_drag_is_where_the_drag_goes_on) {
   auto editor = open(live.f.parent);
   ASSERT_NE(editor->window, nullptr);
   live.drain(editor->window);
@@ -151,7 +151,7 @@ TEST_F(LiveVst3, AutomationDuringADragIsWhereTheDragGoesOn) {
   expect_clean(*editor);
 }
 
-TEST_F(LiveVst3, APresetChosenInThePageReachesTheHostAsGestures) {
+TEST_F(live_vst3, a_preset_chosen_in_the_page_reaches_the_host_as_gestures) {
   auto editor = open(live.f.parent);
   ASSERT_NE(editor->window, nullptr);
   const std::string box = "document.getElementById('preset-box').textContent";
@@ -191,7 +191,7 @@ TEST_F(LiveVst3, APresetChosenInThePageReachesTheHostAsGestures) {
   expect_clean(*editor);
 }
 
-TEST_F(LiveVst3, TheResizedViewScalesThePageAndItsGestures) {
+TEST_F(live_vst3, the_resized_view_scales_the_page_and_its_gestures) {
   auto editor = open(live.f.parent);
   ASSERT_NE(editor->window, nullptr);
   ViewRect size = {0, 0, 1000, 500};
@@ -210,7 +210,7 @@ TEST_F(LiveVst3, TheResizedViewScalesThePageAndItsGestures) {
   expect_clean(*editor);
 }
 
-TEST_F(LiveVst3, TwoViewsOfTwoControllersStayApart) {
+TEST_F(live_vst3, two_views_of_two_controllers_stay_apart) {
   auto first = open(live.f.parent);
   auto second = open();
   ASSERT_NE(first->window, nullptr);

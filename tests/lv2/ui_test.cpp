@@ -62,7 +62,7 @@ struct ui_host {
   }
 };
 
-struct Lv2Ui : testing::Test {
+struct lv2_ui : testing::Test {
   editor_fixture f;
   ui_host host;
   std::string bundle = f.folder + "\\";  // as hosts give it, separator included
@@ -106,7 +106,7 @@ struct Lv2Ui : testing::Test {
   void expect_nothing_left() { f.expect_nothing_left(editor_threads, windows); }
 };
 
-TEST_F(Lv2Ui, DescriptorAndIdleInterface) {
+TEST_F(lv2_ui, descriptor_and_idle_interface) {
   ASSERT_NE(host.descriptor, nullptr);
   EXPECT_STREQ(host.descriptor->URI, "https://quenvar.com/plugins/skarrow/editor");
   EXPECT_EQ(ui_descriptor(1), nullptr);
@@ -115,7 +115,7 @@ TEST_F(Lv2Ui, DescriptorAndIdleInterface) {
   EXPECT_EQ(host.descriptor->extension_data(nullptr), nullptr);
 }
 
-TEST_F(Lv2Ui, EmbedsInTheParentOrOpensOnItsOwn) {
+TEST_F(lv2_ui, embeds_in_the_parent_or_opens_on_its_own) {
   auto idle = static_cast<const LV2UI_Idle_Interface *>(host.descriptor->extension_data(LV2_UI__idleInterface));
   for (bool with_parent : {true, false}) {
     SCOPED_TRACE(with_parent ? "parent" : "top-level");
@@ -141,7 +141,7 @@ TEST_F(Lv2Ui, EmbedsInTheParentOrOpensOnItsOwn) {
   }
 }
 
-TEST_F(Lv2Ui, PortEventsReachThePageInItsSenseAndRange) {
+TEST_F(lv2_ui, port_events_reach_the_page_in_its_sense_and_range) {
   ASSERT_NE(open(true, false), nullptr);
   struct row {
     uint32_t port;
@@ -164,7 +164,7 @@ TEST_F(Lv2Ui, PortEventsReachThePageInItsSenseAndRange) {
   EXPECT_TRUE(f.posts(window()).empty());
 }
 
-TEST_F(Lv2Ui, PageGesturesWriteThePorts) {
+TEST_F(lv2_ui, page_gestures_write_the_ports) {
   struct row {
     bool touch;
     std::vector<const wchar_t *> page;
@@ -192,7 +192,7 @@ TEST_F(Lv2Ui, PageGesturesWriteThePorts) {
 
 // A host that answers a write with a port event at once, inside the write:
 // the value reaches the page while the gesture is still being handled.
-TEST_F(Lv2Ui, HostEchoingAWrite) {
+TEST_F(lv2_ui, host_echoing_a_write) {
   host.echo = true;
   ASSERT_NE(open(true, true), nullptr);
   page_then_wait({L"b 5 3f800000", L"e 4 437a0000"}, 2);
@@ -204,7 +204,7 @@ TEST_F(Lv2Ui, HostEchoingAWrite) {
   EXPECT_EQ(posts[2 + 4], value_message(4, 200));
 }
 
-TEST_F(Lv2Ui, WithoutTheLoaderNothingOpens) {
+TEST_F(lv2_ui, without_the_loader_nothing_opens) {
   for (const char *loader : {"", "no-entry"}) {
     SCOPED_TRACE(loader);
     f.use_loader(loader);
@@ -218,7 +218,7 @@ TEST_F(Lv2Ui, WithoutTheLoaderNothingOpens) {
   EXPECT_NE(open(false, false), nullptr);
 }
 
-TEST_F(Lv2Ui, NewsStoreAnswersThePage) {
+TEST_F(lv2_ui, news_store_answers_the_page) {
   std::string appdata = f.folder + "\\appdata";
   ASSERT_TRUE(CreateDirectoryA(appdata.c_str(), nullptr));
   SetEnvironmentVariableA("APPDATA", appdata.c_str());

@@ -17,7 +17,7 @@ namespace {
 
 constexpr ParamID drive_id = 1955105482, mix_id = 907392060;
 
-TEST(ProcessorConcurrency, StateCallsDuringProcessing) {
+TEST(vst3_processor_concurrency, state_calls_during_processing) {
   processor *p = make_processor();
   start_processing(p);
   constexpr int rounds = 300;
@@ -77,7 +77,7 @@ TEST(ProcessorConcurrency, StateCallsDuringProcessing) {
 // (no release reaches 0 early, the count comes back), and with both threads
 // releasing the references the main thread added, only the main thread's
 // last release frees the object.
-TEST(ReferenceCounts, TwoThreadsAddAndReleaseAtOnce) {
+TEST(vst3_reference_counts, two_threads_add_and_release_at_once) {
   constexpr int rounds = 20000;
   processor *p = make_processor();
   controller *c = make_controller();

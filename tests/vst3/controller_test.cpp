@@ -16,7 +16,7 @@ namespace {
 constexpr ParamID drive_id = 1955105482, tone_id = 1278044914, heat_id = 417465296, mix_id = 907392060,
                   volume_id = 115099194, bypass_id = 150732888;
 
-struct ControllerTest : testing::Test {
+struct vst3_controller : testing::Test {
   controller *c = make_controller();
   const IEditControllerVtbl *e = c->edit_controller_face;
   void TearDown() override {
@@ -35,7 +35,7 @@ struct ControllerTest : testing::Test {
   }
 };
 
-TEST_F(ControllerTest, EveryFaceAnswersEveryInterfaceAndCounts) {
+TEST_F(vst3_controller, every_face_answers_every_interface_and_counts) {
   void *faces[] = {&c->edit_controller_face, &c->midi_mapping_face, &c->connection_point_face};
   struct row {
     const vst3_uid *iid;
@@ -58,7 +58,7 @@ TEST_F(ControllerTest, EveryFaceAnswersEveryInterfaceAndCounts) {
   EXPECT_EQ(c->connection_point_face->notify(faces[2], nullptr), kResultOk);
 }
 
-TEST_F(ControllerTest, InitializeResetsTheValuesOnce) {
+TEST_F(vst3_controller, initialize_resets_the_values_once) {
   EXPECT_EQ(e->base.initialize(c, &host_context_stub), kResultOk);
   EXPECT_EQ(e->setParamNormalized(c, drive_id, 0.1), kResultOk);
   EXPECT_EQ(e->base.initialize(c, &host_context_stub), kResultFalse);
@@ -69,7 +69,7 @@ TEST_F(ControllerTest, InitializeResetsTheValuesOnce) {
             (std::vector<double>{50, 50, 50, 100, 100, 0}));
 }
 
-TEST_F(ControllerTest, ParameterInfoRows) {
+TEST_F(vst3_controller, parameter_info_rows) {
   struct row {
     ParamID id;
     const char16 *title, *units;
@@ -102,7 +102,7 @@ TEST_F(ControllerTest, ParameterInfoRows) {
 
 // Two decimals, cut rather than rounded; a binary rounding error just below
 // a hundredth is absorbed first.
-TEST_F(ControllerTest, ValuesToText) {
+TEST_F(vst3_controller, values_to_text) {
   struct row {
     ParamID id;
     double normalized;
@@ -123,7 +123,7 @@ TEST_F(ControllerTest, ValuesToText) {
   EXPECT_EQ(e->getParamStringByValue(c, 42, 0.5, text), kResultFalse);
 }
 
-TEST_F(ControllerTest, TextToValues) {
+TEST_F(vst3_controller, text_to_values) {
   struct row {
     ParamID id;
     const char16 *text;
@@ -141,7 +141,7 @@ TEST_F(ControllerTest, TextToValues) {
   EXPECT_EQ(value, 5);
 }
 
-TEST_F(ControllerTest, NormalizedAndPlainConvertWithoutClamping) {
+TEST_F(vst3_controller, normalized_and_plain_convert_without_clamping) {
   EXPECT_DOUBLE_EQ(e->normalizedParamToPlain(c, volume_id, 0.75), 150.0);
   EXPECT_DOUBLE_EQ(e->normalizedParamToPlain(c, volume_id, 1.5), 300.0);
   EXPECT_DOUBLE_EQ(e->normalizedParamToPlain(c, bypass_id, 0.3), 0.3);
@@ -152,7 +152,7 @@ TEST_F(ControllerTest, NormalizedAndPlainConvertWithoutClamping) {
   EXPECT_EQ(e->getParamNormalized(c, 42), 0.0);
 }
 
-TEST_F(ControllerTest, SetParamNormalizedSnapsAndClamps) {
+TEST_F(vst3_controller, set_param_normalized_snaps_and_clamps) {
   struct row {
     ParamID id;
     double normalized, stored, reported;
@@ -169,7 +169,7 @@ TEST_F(ControllerTest, SetParamNormalizedSnapsAndClamps) {
   EXPECT_EQ(std::vector<double>(c->values, c->values + parameter_count), before);
 }
 
-TEST_F(ControllerTest, TheHandlerIsHeldOnceAndLetGo) {
+TEST_F(vst3_controller, the_handler_is_held_once_and_let_go) {
   recording_handler first, second;
   EXPECT_EQ(e->setComponentHandler(c, first.handler()), kResultOk);
   EXPECT_EQ(e->setComponentHandler(c, first.handler()), kResultOk);
@@ -186,7 +186,7 @@ TEST_F(ControllerTest, TheHandlerIsHeldOnceAndLetGo) {
   EXPECT_TRUE(first.calls.empty());
 }
 
-TEST_F(ControllerTest, OnlyTheEditorNameGivesAView) {
+TEST_F(vst3_controller, only_the_editor_name_gives_a_view) {
   EXPECT_EQ(e->createView(c, "Editor"), nullptr);
   EXPECT_EQ(e->createView(c, nullptr), nullptr);
   EXPECT_EQ(c->view_count, 0);
@@ -206,7 +206,7 @@ plug_view *new_view(controller *owner, int32_t refcount) {
 
 // A view lists itself from creation until it goes; a freed slot is reused;
 // the final release leaves views the host still holds to the host.
-TEST_F(ControllerTest, ViewsAreListedUntilTheyGo) {
+TEST_F(vst3_controller, views_are_listed_until_they_go) {
   plug_view *a = new_view(c, 1), *b = new_view(c, 1), *held = new_view(c, 2);
   ASSERT_EQ(controller_add_view(c, a), 0);
   ASSERT_EQ(controller_add_view(c, b), 0);

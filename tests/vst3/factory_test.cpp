@@ -15,7 +15,7 @@ namespace {
 const IPluginFactory3Vtbl *f = plugin_factory.vtbl;
 void *factory = &plugin_factory;
 
-TEST(Abi, IdsAndResultCodesFollowThePlatform) {
+TEST(vst3_abi, ids_and_result_codes_follow_the_platform) {
   const unsigned char component[16] =
 #if defined(_WIN32)
       {0x31, 0xFF, 0x31, 0xE8, 0xD5, 0xF2, 0x01, 0x43, 0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02};
@@ -37,7 +37,7 @@ TEST(Abi, IdsAndResultCodesFollowThePlatform) {
   EXPECT_EQ(kResultFalse, 1);
 }
 
-TEST(Factory, AnswersItsOwnInterfacesAndCountsNothing) {
+TEST(vst3_factory, answers_its_own_interfaces_and_counts_nothing) {
   for (const vst3_uid *iid : {&FUnknown_iid, &IPluginFactory_iid, &IPluginFactory2_iid, &IPluginFactory3_iid})
     EXPECT_EQ(query(factory, *iid), factory);
   void *out = factory;
@@ -50,7 +50,7 @@ TEST(Factory, AnswersItsOwnInterfacesAndCountsNothing) {
   EXPECT_EQ(f->setHostContext(factory, nullptr), kNotImplemented);
 }
 
-TEST(Factory, FactoryInfo) {
+TEST(vst3_factory, factory_info) {
   PFactoryInfo info;
   std::memset(&info, 0x5A, sizeof info);
   ASSERT_EQ(f->getFactoryInfo(factory, &info), kResultOk);
@@ -73,7 +73,7 @@ const class_row class_rows[2] = {
     {&controller_cid, "Component Controller Class", "Skarrow Controller", 0, "", "VST VST 3.8.0 | Pellix"},
 };
 
-TEST(Factory, ClassInfoRecordsFieldByField) {
+TEST(vst3_factory, class_info_records_field_by_field) {
   for (int i = 0; i < 2; ++i) {
     const class_row &r = class_rows[i];
     PClassInfo info;
@@ -122,7 +122,7 @@ TEST(Factory, ClassInfoRecordsFieldByField) {
   }
 }
 
-TEST(Factory, CreateInstanceChecksClassAndInterface) {
+TEST(vst3_factory, create_instance_checks_class_and_interface) {
   const vst3_uid unknown_cid = vst3_make_uid(1, 2, 3, 4);
   struct row {
     const vst3_uid *cid, *iid;
@@ -151,7 +151,7 @@ TEST(Factory, CreateInstanceChecksClassAndInterface) {
   EXPECT_EQ(f->createInstance(factory, processor_cid.bytes, FUnknown_iid.bytes, nullptr), kInvalidArgument);
 }
 
-TEST(Factory, CreateInstanceReportsOutOfMemory) {
+TEST(vst3_factory, create_instance_reports_out_of_memory) {
   for (const vst3_uid *cid : {&processor_cid, &controller_cid}) {
     void *obj = nullptr;
     alloc_hooks_fail_at(1);

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(ModuleDirs, DerivedFromTheModulePath) {
+TEST(vst3_module_dirs, derived_from_the_module_path) {
   struct row {
     const char *path;
     char sep;
@@ -41,7 +41,7 @@ TEST(ModuleDirs, DerivedFromTheModulePath) {
   }
 }
 
-TEST(ModuleDirs, SetWhenTheSystemLoadsTheModule) {
+TEST(vst3_module_dirs, set_when_the_system_loads_the_module) {
   const std::string bundle = native_path(SKARROW_PROBE_BUNDLE);
 #if defined(_WIN32)
   const std::string module_path = bundle + "\\Contents\\x86_64-win\\quenvar-skarrow.vst3";
@@ -76,7 +76,7 @@ TEST(ModuleDirs, SetWhenTheSystemLoadsTheModule) {
 #if defined(_WIN32)
 // Users install under folders named after them: a name outside any ANSI code
 // page still gives both folders, in UTF-8.
-TEST(ModuleDirs, FolderNamedOutsideTheAnsiCodePage) {
+TEST(vst3_module_dirs, folder_named_outside_the_ansi_code_page) {
   wchar_t temp[MAX_PATH + 1];
   const DWORD temp_chars = GetTempPathW(MAX_PATH + 1, temp);
   ASSERT_TRUE(temp_chars > 0 && temp_chars <= MAX_PATH);

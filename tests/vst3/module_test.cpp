@@ -36,7 +36,7 @@ std::string canonical_hex(const char *bytes) {
   return hex;
 }
 
-struct ModuleTest : testing::Test {
+struct vst3_module : testing::Test {
   loaded_module module{native_path(SKARROW_VST3_MODULE)};
   IPluginFactory3 *factory = nullptr;
 
@@ -69,7 +69,7 @@ struct ModuleTest : testing::Test {
 
 // A whole session: set up, process with automation, save, hand the state
 // to the controller and to a second processor.
-TEST_F(ModuleTest, ProcessesAndMovesItsState) {
+TEST_F(vst3_module, processes_and_moves_its_state) {
   void *component = create(0, IComponent_iid);
   void *edit = create(1, IEditController_iid);
   ASSERT_TRUE(component && edit);
@@ -151,7 +151,7 @@ std::string read_text(const std::string &path) {
 
 // Hosts may read moduleinfo.json instead of loading the module: it must say
 // what the factory says.
-TEST_F(ModuleTest, ModuleInfoAgreesWithTheFactory) {
+TEST_F(vst3_module, module_info_agrees_with_the_factory) {
   const std::string json = read_text(std::string(SKARROW_VST3_BUNDLE) + "/Contents/Resources/moduleinfo.json");
   ASSERT_FALSE(json.empty());
   PFactoryInfo factory_info;

@@ -35,7 +35,7 @@ std::vector<std::string> value_messages(const std::vector<std::pair<uint32_t, fl
 
 // One controller with a recording handler and one view, its module folders
 // naming the fixture's folder (index.html and the stand-in loader).
-struct PlugViewEditor : testing::Test {
+struct vst3_plug_view_editor : testing::Test {
   editor_fixture f;
   recording_handler handler;
   controller *c = make_controller();
@@ -73,7 +73,7 @@ struct PlugViewEditor : testing::Test {
   void expect_nothing_left() { f.expect_nothing_left(editor_threads, windows); }
 };
 
-TEST_F(PlugViewEditor, AttachedEmbedsTheEditorAndSendsTheValues) {
+TEST_F(vst3_plug_view_editor, attached_embeds_the_editor_and_sends_the_values) {
   ASSERT_EQ(c->edit_controller_face->setParamNormalized(c, volume, 0.25), kResultOk);
   ASSERT_EQ(attach(), kResultOk);
   ASSERT_NE(host(), nullptr);
@@ -99,7 +99,7 @@ TEST_F(PlugViewEditor, AttachedEmbedsTheEditorAndSendsTheValues) {
   EXPECT_EQ(posts().size(), 6u);
 }
 
-TEST_F(PlugViewEditor, SizesFollowTheEditorWindow) {
+TEST_F(vst3_plug_view_editor, sizes_follow_the_editor_window) {
   ASSERT_EQ(attach(), kResultOk);
   ViewRect rect{};
   ASSERT_EQ(v->getSize(view, &rect), kResultOk);
@@ -122,7 +122,7 @@ TEST_F(PlugViewEditor, SizesFollowTheEditorWindow) {
 // The timer is the editor window's, with the view as its identifier: setting
 // it again with the same identifier replaces it (a non-zero answer), and
 // after removed the window and its timer are gone.
-TEST_F(PlugViewEditor, TimerLivesOnTheEditorWindow) {
+TEST_F(vst3_plug_view_editor, timer_lives_on_the_editor_window) {
   ASSERT_EQ(attach(), kResultOk);
   HWND window = host()->editor_window;
   EXPECT_TRUE(KillTimer(window, reinterpret_cast<UINT_PTR>(view)));
@@ -132,7 +132,7 @@ TEST_F(PlugViewEditor, TimerLivesOnTheEditorWindow) {
   EXPECT_NE(pv()->timer_id, 0u);
 }
 
-TEST_F(PlugViewEditor, PageGesturesReachTheHost) {
+TEST_F(vst3_plug_view_editor, page_gestures_reach_the_host) {
   ASSERT_EQ(attach(), kResultOk);
   HWND window = host()->editor_window;
   struct row {
@@ -161,7 +161,7 @@ TEST_F(PlugViewEditor, PageGesturesReachTheHost) {
 }
 
 // Host automation and restored state reach every attached editor.
-TEST_F(PlugViewEditor, HostValuesReachThePage) {
+TEST_F(vst3_plug_view_editor, host_values_reach_the_page) {
   IPlugView *second = reinterpret_cast<IPlugView *>(c->edit_controller_face->createView(c, "editor"));
   IPlugView *detached = reinterpret_cast<IPlugView *>(c->edit_controller_face->createView(c, "editor"));
   ASSERT_EQ(attach(), kResultOk);
@@ -188,7 +188,7 @@ TEST_F(PlugViewEditor, HostValuesReachThePage) {
   release(detached);
 }
 
-TEST_F(PlugViewEditor, NewsStoreAnswersThePage) {
+TEST_F(vst3_plug_view_editor, news_store_answers_the_page) {
   std::string appdata = f.folder + "\\appdata";
   ASSERT_TRUE(CreateDirectoryA(appdata.c_str(), nullptr));
   SetEnvironmentVariableA("APPDATA", appdata.c_str());
@@ -206,7 +206,7 @@ TEST_F(PlugViewEditor, NewsStoreAnswersThePage) {
 }
 
 // The host lets go of an attached view: the editor closes and the slot frees.
-TEST_F(PlugViewEditor, ReleasedWhileAttached) {
+TEST_F(vst3_plug_view_editor, released_while_attached) {
   ASSERT_EQ(attach(), kResultOk);
   HWND window = host()->editor_window;
   EXPECT_EQ(release(view), 0u);
@@ -219,7 +219,7 @@ TEST_F(PlugViewEditor, ReleasedWhileAttached) {
 // The controller goes while the host still holds an attached view: the
 // editor keeps running without a controller behind it until the host
 // removes and releases the view.
-TEST_F(PlugViewEditor, ControllerReleasedFirst) {
+TEST_F(vst3_plug_view_editor, controller_released_first) {
   ASSERT_EQ(attach(), kResultOk);
   HWND window = host()->editor_window;
   release(c);
@@ -238,7 +238,7 @@ TEST_F(PlugViewEditor, ControllerReleasedFirst) {
   view = nullptr;
 }
 
-TEST_F(PlugViewEditor, WithoutTheLoaderNothingOpens) {
+TEST_F(vst3_plug_view_editor, without_the_loader_nothing_opens) {
   for (const char *loader : {"", "no-entry"}) {
     SCOPED_TRACE(loader);
     f.use_loader(loader);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr ParamID drive = 1955105482;
 
-struct PlugViewModule : testing::Test {
+struct vst3_plug_view_module : testing::Test {
   editor_fixture f;
   std::string contents = f.folder + "\\quenvar-skarrow.vst3\\Contents";
   std::string binary_dir = contents + "\\x86_64-win";
@@ -56,7 +56,7 @@ struct PlugViewModule : testing::Test {
   IPlugView *create_view() { return reinterpret_cast<IPlugView *>(edit_vtbl()->createView(edit, "editor")); }
 };
 
-TEST_F(PlugViewModule, OpensTheEditorFromItsBundle) {
+TEST_F(vst3_plug_view_module, opens_the_editor_from_its_bundle) {
   load(true);
   IPlugView *view = create_view();
   ASSERT_NE(view, nullptr);
@@ -72,7 +72,7 @@ TEST_F(PlugViewModule, OpensTheEditorFromItsBundle) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-TEST_F(PlugViewModule, WithoutTheLoaderTheEditorDoesNotOpen) {
+TEST_F(vst3_plug_view_module, without_the_loader_the_editor_does_not_open) {
   load(false);
   IPlugView *view = create_view();
   ASSERT_NE(view, nullptr);

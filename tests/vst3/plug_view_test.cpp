@@ -11,7 +11,7 @@
 
 namespace {
 
-struct PlugViewTest : testing::Test {
+struct vst3_plug_view : testing::Test {
   controller *c = make_controller();
   IPlugView *view = reinterpret_cast<IPlugView *>(c->edit_controller_face->createView(c, "editor"));
   const IPlugViewVtbl *v = view ? view->vtbl : nullptr;
@@ -21,7 +21,7 @@ struct PlugViewTest : testing::Test {
   }
 };
 
-TEST_F(PlugViewTest, AnswersItsInterfacesAndCounts) {
+TEST_F(vst3_plug_view, answers_its_interfaces_and_counts) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(query(view, FUnknown_iid), view);
   EXPECT_EQ(query(view, IPlugView_iid), view);
@@ -33,7 +33,7 @@ TEST_F(PlugViewTest, AnswersItsInterfacesAndCounts) {
   EXPECT_EQ(release(view), 1u);
 }
 
-TEST_F(PlugViewTest, PlatformTypes) {
+TEST_F(vst3_plug_view, platform_types) {
   struct row {
     const char *type;
     tresult supported;
@@ -58,7 +58,7 @@ TEST_F(PlugViewTest, PlatformTypes) {
 }
 
 // Detached: the default size, nothing to resize, nothing handled.
-TEST_F(PlugViewTest, DetachedAnswers) {
+TEST_F(vst3_plug_view, detached_answers) {
   ViewRect rect = {7, 7, 7, 7};
   EXPECT_EQ(v->getSize(view, &rect), kResultOk);
   EXPECT_EQ((std::vector<int32_t>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<int32_t>{0, 0, 800, 400}));
@@ -81,7 +81,7 @@ TEST_F(PlugViewTest, DetachedAnswers) {
 
 // Gestures change the controller's values with the host's snapping and
 // clamping, and reach the handler as normalized values in the stated orders.
-TEST_F(PlugViewTest, GesturesReportThroughTheComponentHandler) {
+TEST_F(vst3_plug_view, gestures_report_through_the_component_handler) {
   recording_handler handler;
   constexpr ParamID drive = 1955105482, volume = 115099194, bypass = 150732888;
   // Without a handler only the values change.
@@ -118,7 +118,7 @@ TEST_F(PlugViewTest, GesturesReportThroughTheComponentHandler) {
 }
 
 // The host releases the view first: it leaves its slot free for the next.
-TEST_F(PlugViewTest, ReleasedBeforeTheController) {
+TEST_F(vst3_plug_view, released_before_the_controller) {
   EXPECT_EQ(release(view), 0u);
   view = nullptr;
   EXPECT_EQ(c->views[0], nullptr);
@@ -131,7 +131,7 @@ TEST_F(PlugViewTest, ReleasedBeforeTheController) {
 // The controller goes first: the host's reference stays good and the view,
 // now without a controller, neither reports gestures nor touches the freed
 // controller when it goes (the sanitizer builds see any such touch).
-TEST_F(PlugViewTest, ControllerReleasedWhileTheHostHoldsTheView) {
+TEST_F(vst3_plug_view, controller_released_while_the_host_holds_the_view) {
   recording_handler handler;
   ASSERT_EQ(c->edit_controller_face->setComponentHandler(c, handler.handler()), kResultOk);
   add_ref(view);

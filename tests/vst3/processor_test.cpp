@@ -18,7 +18,7 @@ namespace {
 
 constexpr ParamID drive_id = 1955105482, volume_id = 115099194, bypass_id = 150732888;
 
-struct ProcessorTest : testing::Test {
+struct vst3_processor : testing::Test {
   processor *p = make_processor();
   void *component = &p->component_face;
   void *audio = &p->audio_processor_face;
@@ -28,7 +28,7 @@ struct ProcessorTest : testing::Test {
   float engine_value(int index) const { return p->engine.parameter_values[index]; }
 };
 
-TEST_F(ProcessorTest, EveryFaceAnswersEveryInterfaceAndCounts) {
+TEST_F(vst3_processor, every_face_answers_every_interface_and_counts) {
   void *faces[] = {&p->component_face, &p->audio_processor_face, &p->context_requirements_face,
                    &p->connection_point_face};
   struct row {
@@ -50,7 +50,7 @@ TEST_F(ProcessorTest, EveryFaceAnswersEveryInterfaceAndCounts) {
   EXPECT_EQ(release(faces[3]), 1u);
 }
 
-TEST_F(ProcessorTest, InitializeTwiceNeedsTerminateBetween) {
+TEST_F(vst3_processor, initialize_twice_needs_terminate_between) {
   auto *c = p->component_face;
   EXPECT_EQ(c->base.initialize(component, &host_context_stub), kResultOk);
   EXPECT_EQ(c->base.initialize(component, &host_context_stub), kResultFalse);
@@ -64,7 +64,7 @@ TEST_F(ProcessorTest, InitializeTwiceNeedsTerminateBetween) {
   EXPECT_EQ(c->getRoutingInfo(component, nullptr, nullptr), kNotImplemented);
 }
 
-TEST_F(ProcessorTest, BusesAreOneMonoInputAndOutput) {
+TEST_F(vst3_processor, buses_are_one_mono_input_and_output) {
   auto *c = p->component_face;
   EXPECT_EQ(c->getBusCount(component, kAudio, kInput), 1);
   EXPECT_EQ(c->getBusCount(component, kAudio, kOutput), 1);
@@ -90,7 +90,7 @@ TEST_F(ProcessorTest, BusesAreOneMonoInputAndOutput) {
   }
 }
 
-TEST_F(ProcessorTest, OnlyMonoToMonoArrangementsAndThirtyTwoBitSamples) {
+TEST_F(vst3_processor, only_mono_to_mono_arrangements_and_thirty_two_bit_samples) {
   auto *a = p->audio_processor_face;
   SpeakerArrangement mono = kSpeakerMono, stereo = 3, two[2] = {3, 3};
   EXPECT_EQ(a->setBusArrangements(audio, &mono, 1, &mono, 1), kResultOk);
@@ -115,7 +115,7 @@ TEST_F(ProcessorTest, OnlyMonoToMonoArrangementsAndThirtyTwoBitSamples) {
   EXPECT_EQ(cp->disconnect(&p->connection_point_face, this), kResultOk);
 }
 
-TEST_F(ProcessorTest, SetupProcessingRefusesRatesThatAreNotPositiveNumbers) {
+TEST_F(vst3_processor, setup_processing_refuses_rates_that_are_not_positive_numbers) {
   auto *a = p->audio_processor_face;
   p->component_face->base.initialize(component, &host_context_stub);
   for (double rate : {0.0, -44100.0, double(NAN), double(INFINITY), 1e300}) {
@@ -130,7 +130,7 @@ TEST_F(ProcessorTest, SetupProcessingRefusesRatesThatAreNotPositiveNumbers) {
 
 // The first point applies before the block only at offset 0; the last point
 // applies after it only past offset 0; points between never apply.
-TEST_F(ProcessorTest, QueuesGiveAtMostTheirFirstAndLastPoints) {
+TEST_F(vst3_processor, queues_give_at_most_their_first_and_last_points) {
   start_processing(p);
   test_queue drive(drive_id, {{0, 0.2}, {64, 0.5}, {128, 0.8}});
   test_changes changes;
@@ -151,7 +151,7 @@ TEST_F(ProcessorTest, QueuesGiveAtMostTheirFirstAndLastPoints) {
   EXPECT_EQ(engine_value(parameter_drive), 80.0f);
 }
 
-TEST_F(ProcessorTest, QueuePointsMapToPlainValues) {
+TEST_F(vst3_processor, queue_points_map_to_plain_values) {
   struct row {
     const char *what;
     ParamID id;
@@ -184,7 +184,7 @@ TEST_F(ProcessorTest, QueuePointsMapToPlainValues) {
   }
 }
 
-TEST_F(ProcessorTest, AQueueWhosePointCannotBeReadIsSkipped) {
+TEST_F(vst3_processor, a_queue_whose_point_cannot_be_read_is_skipped) {
   start_processing(p);
   test_queue drive(drive_id, {{0, 0.9}});
   drive.fail_get_point = true;
@@ -197,7 +197,7 @@ TEST_F(ProcessorTest, AQueueWhosePointCannotBeReadIsSkipped) {
 
 // While a state call holds the lock the block's changes land only in
 // host_values; the next block, with the lock free, hands them to the engine.
-TEST_F(ProcessorTest, ChangesWaitWhileAnotherThreadHoldsTheLock) {
+TEST_F(vst3_processor, changes_wait_while_another_thread_holds_the_lock) {
   start_processing(p);
   bool held = false, done = false;
   std::thread state_thread([&] {
@@ -227,7 +227,7 @@ TEST_F(ProcessorTest, ChangesWaitWhileAnotherThreadHoldsTheLock) {
   EXPECT_EQ(p->handover.synced, 1);
 }
 
-TEST_F(ProcessorTest, InactiveBusesOutputSilence) {
+TEST_F(vst3_processor, inactive_buses_output_silence) {
   p->component_face->base.initialize(component, &host_context_stub);
   ProcessSetup setup{0, kSample32, 512, 44100.0};
   p->audio_processor_face->setupProcessing(audio, &setup);
@@ -249,7 +249,7 @@ TEST_F(ProcessorTest, InactiveBusesOutputSilence) {
   EXPECT_EQ(p->processing_enabled, 1);
 }
 
-TEST_F(ProcessorTest, ActivationWithoutASampleRateOutputsSilence) {
+TEST_F(vst3_processor, activation_without_a_sample_rate_outputs_silence) {
   p->component_face->base.initialize(component, &host_context_stub);
   p->component_face->activateBus(component, kAudio, kInput, 0, 1);
   p->component_face->activateBus(component, kAudio, kOutput, 0, 1);
@@ -262,7 +262,7 @@ TEST_F(ProcessorTest, ActivationWithoutASampleRateOutputsSilence) {
   EXPECT_EQ(block.output, std::vector<float>(16, 0.0f));
 }
 
-TEST_F(ProcessorTest, ZeroSamplesStillTakeParameterChanges) {
+TEST_F(vst3_processor, zero_samples_still_take_parameter_changes) {
   start_processing(p);
   test_queue drive(drive_id, {{0, 0.1}});
   test_changes changes;
@@ -275,7 +275,7 @@ TEST_F(ProcessorTest, ZeroSamplesStillTakeParameterChanges) {
 
 // Blocks whose buses lack channel arrays: no sample array is touched beyond
 // what the host gave; an output that exists gets silence.
-TEST_F(ProcessorTest, MissingChannelBuffersAreNeverTouched) {
+TEST_F(vst3_processor, missing_channel_buffers_are_never_touched) {
   start_processing(p);
   struct row {
     const char *what;
@@ -307,7 +307,7 @@ TEST_F(ProcessorTest, MissingChannelBuffersAreNeverTouched) {
   EXPECT_EQ(p->audio_processor_face->process(audio, nullptr), kInvalidArgument);
 }
 
-TEST_F(ProcessorTest, OneBufferMayBeBothInputAndOutput) {
+TEST_F(vst3_processor, one_buffer_may_be_both_input_and_output) {
   start_processing(p);
   processor *twin = make_processor();
   start_processing(twin);
@@ -320,7 +320,7 @@ TEST_F(ProcessorTest, OneBufferMayBeBothInputAndOutput) {
   release(&twin->component_face);
 }
 
-TEST_F(ProcessorTest, TheHostsFloatModesComeBack) {
+TEST_F(vst3_processor, the_hosts_float_modes_come_back) {
   start_processing(p);
   mono_block block(32);
   const uint32_t original = _mm_getcsr();
@@ -332,7 +332,7 @@ TEST_F(ProcessorTest, TheHostsFloatModesComeBack) {
   _mm_setcsr(original);
 }
 
-TEST_F(ProcessorTest, ProcessAllocatesNothing) {
+TEST_F(vst3_processor, process_allocates_nothing) {
   start_processing(p);
   test_queue drive(drive_id, {{0, 0.2}, {100, 0.7}});
   test_queue bypass(bypass_id, {{0, 0.9}});

@@ -139,7 +139,7 @@ struct vst3_pair {
   }
 };
 
-struct StateInterop : testing::Test {
+struct state_interop : testing::Test {
   loaded_module vst3{native_path(SKARROW_VST3_MODULE)};
   loaded_module lv2{native_path(SKARROW_LV2_MODULE)};
   lv2_test_host host;
@@ -149,7 +149,7 @@ struct StateInterop : testing::Test {
   }
 };
 
-TEST_F(StateInterop, Lv2StateRestoresInTheVst3Module) {
+TEST_F(state_interop, lv2_state_restores_in_the_vst3_module) {
   const float ports[6] = {25, 75, 10, 40, 150, 0};  // enabled 0: bypassed
   lv2_instance plugin(lv2, host, ports);
   ASSERT_TRUE(plugin.handle && plugin.state);
@@ -181,7 +181,7 @@ TEST_F(StateInterop, Lv2StateRestoresInTheVst3Module) {
   EXPECT_EQ(vst.controller_normalized(), (std::vector<double>{0.25, 0.75, 0.1, 0.4, 0.75, 1.0}));
 }
 
-TEST_F(StateInterop, Vst3StateRestoresInTheLv2Plugin) {
+TEST_F(state_interop, vst3_state_restores_in_the_lv2_plugin) {
   vst3_pair vst(vst3);
   ASSERT_TRUE(vst.ia);
   test_queue drive(1955105482, {{0, 0.9}}), heat(417465296, {{0, 0.2}}), volume(115099194, {{0, 0.25}});

@@ -30,7 +30,7 @@ std::vector<float> engine_values(const processor *p) {
   return std::vector<float>(p->engine.parameter_values, p->engine.parameter_values + parameter_count);
 }
 
-struct StateTest : testing::Test {
+struct vst3_state : testing::Test {
   processor *p = make_processor();
   void SetUp() override { start_processing(p); }
   void TearDown() override { release(&p->component_face); }
@@ -42,7 +42,7 @@ struct StateTest : testing::Test {
   }
 };
 
-TEST_F(StateTest, GetStateThenSetStateRoundTripsAllSixValues) {
+TEST_F(vst3_state, get_state_then_set_state_round_trips_all_six_values) {
   test_queue drive(drive_id, {{0, 0.3}}), mix(mix_id, {{0, 0.25}}), bypass(bypass_id, {{0, 1.0}});
   test_changes changes;
   changes.queues = {&drive, &mix, &bypass};
@@ -70,7 +70,7 @@ TEST_F(StateTest, GetStateThenSetStateRoundTripsAllSixValues) {
   EXPECT_EQ(engine_values(p), saved);
 }
 
-TEST_F(StateTest, RestoredValuesAreSnappedAndClamped) {
+TEST_F(vst3_state, restored_values_are_snapped_and_clamped) {
   struct row {
     const char *what;
     float stored[parameter_count];
@@ -89,7 +89,7 @@ TEST_F(StateTest, RestoredValuesAreSnappedAndClamped) {
   }
 }
 
-TEST_F(StateTest, ARefusedBlobChangesNothing) {
+TEST_F(vst3_state, a_refused_blob_changes_nothing) {
   const float with_nan[parameter_count] = {50, 50, 50, NAN, 100, 0};
   std::vector<uint8_t> nan_mix = blob_of(with_nan);
   const float good[parameter_count] = {10, 10, 10, 10, 10, 1};
@@ -105,7 +105,7 @@ TEST_F(StateTest, ARefusedBlobChangesNothing) {
   }
 }
 
-TEST_F(StateTest, AStreamIsReadFromItsFirstByteWhereverItStands) {
+TEST_F(vst3_state, a_stream_is_read_from_its_first_byte_wherever_it_stands) {
   const float values[parameter_count] = {1, 2, 3, 4, 5, 0};
   memory_stream stream(blob_of(values));
   stream.position = int64_t(stream.bytes.size() / 2);
@@ -114,7 +114,7 @@ TEST_F(StateTest, AStreamIsReadFromItsFirstByteWhereverItStands) {
   EXPECT_EQ(engine_values(p), std::vector<float>(values, values + parameter_count));
 }
 
-TEST_F(StateTest, StreamFailuresAreReported) {
+TEST_F(vst3_state, stream_failures_are_reported) {
   const float values[parameter_count] = {1, 2, 3, 4, 5, 0};
   struct row {
     const char *what;
@@ -135,7 +135,7 @@ TEST_F(StateTest, StreamFailuresAreReported) {
   EXPECT_EQ(p->component_face->getState(&p->component_face, nullptr), kResultFalse);
 }
 
-TEST_F(StateTest, OutOfMemoryWhileReadingOrSavingIsReported) {
+TEST_F(vst3_state, out_of_memory_while_reading_or_saving_is_reported) {
   const float values[parameter_count] = {1, 2, 3, 4, 5, 0};
   memory_stream in(blob_of(values));
   alloc_hooks_fail_at(1);
@@ -150,7 +150,7 @@ TEST_F(StateTest, OutOfMemoryWhileReadingOrSavingIsReported) {
   EXPECT_TRUE(out.bytes.empty());
 }
 
-TEST_F(StateTest, AShortWriteFailsAndKeepsWhatWasWritten) {
+TEST_F(vst3_state, a_short_write_fails_and_keeps_what_was_written) {
   memory_stream out;
   out.write_room = 10;
   EXPECT_EQ(get_state(out), kResultFalse);
@@ -160,7 +160,7 @@ TEST_F(StateTest, AShortWriteFailsAndKeepsWhatWasWritten) {
 // A host that restores and saves again without processing (a switched-off
 // plug-in, a project opened and saved) keeps the restored values, with the
 // engine's own sample rate; they still reach the engine at the next block.
-TEST_F(StateTest, GetStateRightAfterSetStateKeepsTheRestoredValues) {
+TEST_F(vst3_state, get_state_right_after_set_state_keeps_the_restored_values) {
   const float values[parameter_count] = {1, 2, 3, 4, 5, 0.7f}, restored[parameter_count] = {1, 2, 3, 4, 5, 1};
   memory_stream in(blob_of(values, "vst3", 96000));
   ASSERT_EQ(set_state(in), kResultOk);
@@ -196,7 +196,7 @@ float saved_sample_rate(const std::vector<uint8_t> &blob) {
   return rate;
 }
 
-TEST(ProcessorState, NeverActivatedSavesSampleRateZero) {
+TEST(vst3_processor_state, never_activated_saves_sample_rate_zero) {
   processor *p = make_processor();
   p->component_face->base.initialize(&p->component_face, &host_context_stub);
   memory_stream out;
@@ -209,7 +209,7 @@ TEST(ProcessorState, NeverActivatedSavesSampleRateZero) {
   release(&p->component_face);
 }
 
-TEST(ReadWholeStream, EmptyStreamGivesNoBufferAndLargeReadsComeInPieces) {
+TEST(vst3_read_whole_stream, empty_stream_gives_no_buffer_and_large_reads_come_in_pieces) {
   memory_stream empty;
   uint8_t *buffer = reinterpret_cast<uint8_t *>(1);
   size_t size = 99;
@@ -225,7 +225,7 @@ TEST(ReadWholeStream, EmptyStreamGivesNoBufferAndLargeReadsComeInPieces) {
 }
 
 // The controller reads the same blob and keeps the values as doubles.
-TEST(ControllerState, SetComponentStateUpdatesTheValues) {
+TEST(vst3_controller_state, set_component_state_updates_the_values) {
   controller *c = make_controller();
   auto *e = c->edit_controller_face;
   const float values[parameter_count] = {25, 75, 10, 0, 150, 0.7f};

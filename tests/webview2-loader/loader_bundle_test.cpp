@@ -94,7 +94,7 @@ struct lv2_editor {
   static void written(LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}
 };
 
-struct LoaderBundles : testing::Test, loader_fixture {
+struct loader_bundles : testing::Test, loader_fixture {
   // Before any editor opens.
   const size_t windows = editor_fixture::editor_windows();
   const size_t threads = editor_fixture::thread_count();
@@ -134,7 +134,7 @@ struct LoaderBundles : testing::Test, loader_fixture {
   }
 };
 
-TEST_F(LoaderBundles, TheVst3EditorOpensThroughOurLoader) {
+TEST_F(loader_bundles, the_vst3_editor_opens_through_our_loader) {
   const std::wstring folder = runtime.add_folder("131.0.2903.40");
   runtime.set_text(runtime_location::machine, folder);
   {
@@ -151,7 +151,7 @@ TEST_F(LoaderBundles, TheVst3EditorOpensThroughOurLoader) {
   expect_nothing_left();
 }
 
-TEST_F(LoaderBundles, TheLv2EditorOpensThroughOurLoader) {
+TEST_F(loader_bundles, the_lv2_editor_opens_through_our_loader) {
   const std::wstring folder = runtime.add_folder("131.0.2903.40");
   runtime.set_text(runtime_location::user, folder);
   {
@@ -181,7 +181,7 @@ struct refusal {
 
 std::ostream& operator<<(std::ostream& out, const refusal& r) { return out << r.what; }
 
-struct LoaderRefusals : LoaderBundles, testing::WithParamInterface<refusal> {
+struct loader_refusals : loader_bundles, testing::WithParamInterface<refusal> {
   void install(const refusal& r) {
     const std::wstring folder = runtime.add_folder(r.folder, r.client);
     const DWORD version = 131;
@@ -226,7 +226,7 @@ struct LoaderRefusals : LoaderBundles, testing::WithParamInterface<refusal> {
   }
 };
 
-TEST_P(LoaderRefusals, NothingIsCalledAndTheEditorStaysClosed) {
+TEST_P(loader_refusals, nothing_is_called_and_the_editor_stays_closed) {
   const refusal& r = GetParam();
   install(r);
   // The loader itself: an error, the client not called nor loaded, no
@@ -260,7 +260,7 @@ const HRESULT not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 const std::string long_folder = std::string(5000, 'a') + "\\131.0.2903.40";
 
 INSTANTIATE_TEST_SUITE_P(
-    Registry, LoaderRefusals,
+    registry, loader_refusals,
     testing::Values(refusal{"nothing installed", nothing, "131.0.2903.40", "client", not_found},
                     refusal{"a key without the value", no_value, "131.0.2903.40", "client", not_found},
                     refusal{"an empty text", empty_text, "131.0.2903.40", "client", not_found},

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct LoaderEntry : testing::Test, loader_fixture {
+struct loader_entry : testing::Test, loader_fixture {
   void SetUp() override {
     ASSERT_NE(create, nullptr);
     ASSERT_NE(options, nullptr);
@@ -19,7 +19,7 @@ struct LoaderEntry : testing::Test, loader_fixture {
 
 // The request goes to the installed runtime's client as the editor made it,
 // and the client's answer comes back unchanged, whatever it is.
-TEST_F(LoaderEntry, HandsTheRequestToTheInstalledRuntime) {
+TEST_F(loader_entry, hands_the_request_to_the_installed_runtime) {
   const std::wstring folder = runtime.add_folder("131.0.2903.40");
   runtime.set_text(runtime_location::machine, folder);
   const std::vector<std::string> one_call = {client_line(folder, 0, user_data, options, &handler)};
@@ -51,7 +51,7 @@ TEST_F(LoaderEntry, HandsTheRequestToTheInstalledRuntime) {
 // A browser folder names a fixed-version runtime: no registry, runtime type
 // 1; a relative one lies in the program's folder (the build put one beside
 // this test). An empty one means the installed runtime, as null does.
-TEST_F(LoaderEntry, ABrowserFolderIsAFixedVersionRuntime) {
+TEST_F(loader_entry, a_browser_folder_is_a_fixed_version_runtime) {
   const std::wstring fixed = runtime.add_folder("fixed");
   runtime_answers(refused);
   EXPECT_EQ(call(fixed.c_str()), refused);
@@ -74,7 +74,7 @@ TEST_F(LoaderEntry, ABrowserFolderIsAFixedVersionRuntime) {
 
 // Per machine first, then per user; a location whose runtime is unusable
 // leaves the choice to the next; only the 32-bit registry view counts.
-TEST_F(LoaderEntry, LooksPerMachineFirstThenPerUser) {
+TEST_F(loader_entry, looks_per_machine_first_then_per_user) {
   using enum runtime_location;
   struct value {
     runtime_location where;
@@ -118,7 +118,7 @@ TEST_F(LoaderEntry, LooksPerMachineFirstThenPerUser) {
 
 // The values an installed runtime can have: versions compared as numbers,
 // part by part, and data that ends without a terminator or goes on after one.
-TEST_F(LoaderEntry, AcceptsEveryCompatibleVersionAndValueShape) {
+TEST_F(loader_entry, accepts_every_compatible_version_and_value_shape) {
   enum shape { terminated, unterminated, trailing_data, odd_bytes };
   struct row {
     const char* folder;
