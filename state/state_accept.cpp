@@ -4,7 +4,7 @@
 
 #include "state_archive.h"
 
-int state_accept(const state_archive *archive, float values[6]) {
+int state_accept(const state_archive *archive, float values[parameter_count]) {
   size_t id_length = 0;
   const void *id = byte_map_find(archive->info, "id", 2, &id_length);
   if (!id || id_length != std::strlen(state_bundle_id) ||
@@ -13,8 +13,8 @@ int state_accept(const state_archive *archive, float values[6]) {
     return -1;
   }
   // All six or none: a refused state changes nothing.
-  float accepted[6];
-  for (int i = 0; i < 6; ++i) {
+  float accepted[parameter_count];
+  for (int i = 0; i < parameter_count; ++i) {
     size_t length = 0;
     const char *key = state_parameter_keys[i];
     const void *value = byte_map_find(archive->parameters, key, std::strlen(key), &length);

@@ -87,7 +87,8 @@ uint8_t *state_inner_write(const state_archive *archive, size_t *size) {
 
 const char state_bundle_id[] = "quenvar-skarrow";
 
-const char *const state_parameter_keys[6] = {"drive", "tone", "heat", "mix", "volume", "bypass"};
+const char *const state_parameter_keys[parameter_count] = {
+    "drive", "tone", "heat", "mix", "volume", "bypass"};
 
 int state_archive_init(state_archive *archive) {
   archive->version = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "byte_map.h"
+#include "engine/parameters.h"
 #include "map_blob.h"
 
 struct state_archive {
@@ -21,7 +22,7 @@ struct state_archive {
 extern const char state_bundle_id[];  // "quenvar-skarrow"
 
 // Keys of the six parameters in index order: drive, tone, heat, mix, volume, bypass.
-extern const char *const state_parameter_keys[6];
+extern const char *const state_parameter_keys[parameter_count];
 
 // Creates the four empty maps. Returns 0, or -1 when memory runs out (then
 // every field is null).
@@ -47,4 +48,4 @@ int state_archive_read(state_archive *archive, const void *data, size_t length);
 // that is not NaN (infinities pass; callers clamp). On success stores the six
 // plain values in index order and returns 0; otherwise returns -1 with errno
 // EINVAL and leaves values untouched.
-int state_accept(const state_archive *archive, float values[6]);
+int state_accept(const state_archive *archive, float values[parameter_count]);

@@ -32,17 +32,17 @@ bool state_blob_insert_text(byte_map *map, const char *key, const char *text) {
 
 }  // namespace
 
-uint8_t *state_blob_save(const float values[6], float sample_rate, const char *format,
+uint8_t *state_blob_save(const float values[parameter_count], float sample_rate, const char *format,
                          size_t *size) {
   // The maps borrow these bytes until the blob is written. Version 1.1.2, build 1.
   uint8_t version_major[4], version_minor[4], version_revision[4], version_build[4], rate[4];
-  uint8_t parameter_bytes[6][4];
+  uint8_t parameter_bytes[parameter_count][4];
   state_blob_put_u32(version_major, 1);
   state_blob_put_u32(version_minor, 1);
   state_blob_put_u32(version_revision, 2);
   state_blob_put_u32(version_build, 1);
   state_blob_put_float(rate, sample_rate);
-  for (int i = 0; i < 6; ++i) state_blob_put_float(parameter_bytes[i], values[i]);
+  for (int i = 0; i < parameter_count; ++i) state_blob_put_float(parameter_bytes[i], values[i]);
 
   state_archive archive;
   if (state_archive_init(&archive) != 0) return nullptr;
@@ -55,14 +55,14 @@ uint8_t *state_blob_save(const float values[6], float sample_rate, const char *f
                state_blob_insert_text(info, "format", format) &&
                state_blob_insert_text(info, "platform", STATE_PLATFORM) &&
                state_blob_insert(info, "sample_rate", rate, 4);
-  for (int i = 0; built && i < 6; ++i)
+  for (int i = 0; built && i < parameter_count; ++i)
     built = state_blob_insert(archive.parameters, state_parameter_keys[i], parameter_bytes[i], 4);
   uint8_t *blob = built ? state_archive_write(&archive, size) : nullptr;
   state_archive_free(&archive);
   return blob;
 }
 
-int state_blob_load(const void *data, size_t size, float values[6]) {
+int state_blob_load(const void *data, size_t size, float values[parameter_count]) {
   state_archive archive;
   if (state_archive_read(&archive, data, size) != 0) return -1;
   int result = state_accept(&archive, values);

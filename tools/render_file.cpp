@@ -20,7 +20,7 @@ struct channel_engines {
   std::vector<engine> engines;
   std::vector<float> channel;
 
-  channel_engines(int channels, float rate, const float values[6], unsigned block)
+  channel_engines(int channels, float rate, const float values[parameter_count], unsigned block)
       : engines(size_t(channels)), channel(block) {
     for (engine &e : engines) {
       engine_init(&e);
