@@ -7,7 +7,6 @@
 #include "engine/parameters.h"
 #include "news_store.h"
 #include "ui_entries.h"
-#include "ui_ports.h"
 
 namespace {
 
@@ -16,16 +15,6 @@ constexpr int32_t editor_width = 800, editor_height = 400;
 lv2_ui *from_handle(void *handle) { return static_cast<lv2_ui *>(handle); }
 
 const char *bundle_dir(void *context) { return from_handle(context)->bundle_path; }
-
-// [main thread] Relayed from the editor thread.
-void gesture(void *context, uint32_t index, float value, lv2_ui_gesture_kind kind) {
-  lv2_ui *ui = from_handle(context);
-  lv2_ui_gesture(ui->write_function, ui->host_controller, ui->has_touch ? &ui->touch : nullptr, kind, index, value);
-}
-
-void param_begin(void *context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_begin); }
-void param_set(void *context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_set); }
-void param_end(void *context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_end); }
 
 }  // namespace
 
@@ -50,14 +39,12 @@ LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor *, const char *, const ch
     if (std::strcmp((*f)->URI, LV2_UI__parent) == 0) {
       has_parent = (*f)->data != nullptr;
       parent = static_cast<HWND>((*f)->data);
-    } else if (std::strcmp((*f)->URI, LV2_UI__touch) == 0 && (*f)->data) {
-      ui->has_touch = 1;
-      ui->touch = *static_cast<const LV2UI_Touch *>((*f)->data);
     }
   }
-  ui->write_function = write_function;
-  ui->host_controller = controller;
-  const editor_callbacks callbacks = {ui, "lv2", bundle_dir, bundle_dir, param_begin, param_set, param_end};
+  lv2_ui_host_ports_init(&ui->ports, write_function, controller, features);
+  // Gestures are relayed from the editor thread to this one.
+  const editor_callbacks callbacks = {
+      ui, "lv2", bundle_dir, bundle_dir, lv2_ui_param_begin, lv2_ui_param_set, lv2_ui_param_end};
   ui->editor = editor_host_create(has_parent, parent, &callbacks, news_store_handle_message, editor_width,
                                   editor_height, parameter_count);
   if (!ui->editor) {

@@ -23,19 +23,36 @@ float clamp(int index, float value) {
   return value > max ? max : value;
 }
 
-}  // namespace
+enum gesture_kind { gesture_begin, gesture_set, gesture_end };
 
-void lv2_ui_gesture(LV2UI_Write_Function write_function, LV2UI_Controller controller, const LV2UI_Touch* touch,
-                    lv2_ui_gesture_kind kind, uint32_t index, float value) {
+void gesture(void* context, uint32_t index, float value, gesture_kind kind) {
+  const lv2_ui_host_ports* host = static_cast<const lv2_ui_host_ports*>(context);
   // A value that is not a number is dropped rather than written to the port.
   if (index >= uint32_t(parameter_count) || std::isnan(value)) return;
   const uint32_t port = first_port + index;
   if (port == enabled_port) value = flip_sense(value);
   value = clamp(int(index), value);
-  if (kind == lv2_ui_gesture_begin && touch) touch->touch(touch->handle, port, true);
-  write_function(controller, port, sizeof value, 0, &value);
-  if (kind == lv2_ui_gesture_end && touch) touch->touch(touch->handle, port, false);
+  if (kind == gesture_begin && host->has_touch) host->touch.touch(host->touch.handle, port, true);
+  host->write_function(host->controller, port, sizeof value, 0, &value);
+  if (kind == gesture_end && host->has_touch) host->touch.touch(host->touch.handle, port, false);
 }
+
+}  // namespace
+
+void lv2_ui_host_ports_init(lv2_ui_host_ports* ports, LV2UI_Write_Function write_function,
+                            LV2UI_Controller controller, const LV2_Feature* const* features) {
+  *ports = lv2_ui_host_ports{write_function, controller, 0, {}};
+  for (const LV2_Feature* const* f = features; f && *f; ++f) {
+    if (std::strcmp((*f)->URI, LV2_UI__touch) == 0 && (*f)->data) {
+      ports->has_touch = 1;
+      ports->touch = *static_cast<const LV2UI_Touch*>((*f)->data);
+    }
+  }
+}
+
+void lv2_ui_param_begin(void* context, uint32_t index, float value) { gesture(context, index, value, gesture_begin); }
+void lv2_ui_param_set(void* context, uint32_t index, float value) { gesture(context, index, value, gesture_set); }
+void lv2_ui_param_end(void* context, uint32_t index, float value) { gesture(context, index, value, gesture_end); }
 
 bool lv2_ui_port_to_page(uint32_t port, const void* buffer, uint32_t* index, float* value) {
   if (port < first_port || port > enabled_port || !buffer) return false;

@@ -7,13 +7,28 @@
 
 #include <lv2/ui/ui.h>
 
-enum lv2_ui_gesture_kind { lv2_ui_gesture_begin, lv2_ui_gesture_set, lv2_ui_gesture_end };
+// Where the page's gestures go: the host's write function and controller, and
+// its touch feature when it offered one. Each platform's UI record begins
+// with one, so the record itself is the context of the editor's callbacks.
+struct lv2_ui_host_ports {
+  LV2UI_Write_Function write_function;
+  LV2UI_Controller controller;  // handed back with every write
+  uint8_t has_touch;            // the host offered LV2_UI__touch
+  LV2UI_Touch touch;            // valid when has_touch is set
+};
 
-// [main thread] A page gesture as host calls: grab (begin, with touch), the
-// port write, release (end, with touch). touch null: the host offered none.
-// Indices above 5 and values that are not numbers cause no call.
-void lv2_ui_gesture(LV2UI_Write_Function write_function, LV2UI_Controller controller, const LV2UI_Touch* touch,
-                    lv2_ui_gesture_kind kind, uint32_t index, float value);
+// [main thread] Fills the record from instantiate's arguments; a touch
+// feature without data counts as none.
+void lv2_ui_host_ports_init(lv2_ui_host_ports* ports, LV2UI_Write_Function write_function,
+                            LV2UI_Controller controller, const LV2_Feature* const* features);
+
+// [main thread] The editor's gesture callbacks; context is the UI record. A
+// page gesture becomes host calls: grab (begin, with touch), the port write,
+// release (end, with touch). Indices above 5 and values that are not numbers
+// cause no call.
+void lv2_ui_param_begin(void* context, uint32_t index, float value);
+void lv2_ui_param_set(void* context, uint32_t index, float value);
+void lv2_ui_param_end(void* context, uint32_t index, float value);
 
 // [main thread] A control port's value as the page's parameter index and
 // value; false for other ports, a null buffer or a value that is not a number.

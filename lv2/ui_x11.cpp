@@ -19,24 +19,11 @@ namespace {
 constexpr int32_t editor_width = 800, editor_height = 400;
 
 struct lv2_x11_ui {
-  editor_client* editor;  // owned
-  LV2UI_Write_Function write_function;
-  LV2UI_Controller host_controller;  // handed back with every write
-  uint8_t has_touch;                 // the host offered LV2_UI__touch
-  LV2UI_Touch touch;                 // valid when has_touch is set
+  lv2_ui_host_ports ports;  // first: the record is the editor's callback context
+  editor_client* editor;    // owned
 };
 
 lv2_x11_ui* from_handle(void* handle) { return static_cast<lv2_x11_ui*>(handle); }
-
-// [main thread] Read from the editor process during idle.
-void gesture(void* context, uint32_t index, float value, lv2_ui_gesture_kind kind) {
-  lv2_x11_ui* ui = from_handle(context);
-  lv2_ui_gesture(ui->write_function, ui->host_controller, ui->has_touch ? &ui->touch : nullptr, kind, index, value);
-}
-
-void param_begin(void* context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_begin); }
-void param_set(void* context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_set); }
-void param_end(void* context, uint32_t index, float value) { gesture(context, index, value, lv2_ui_gesture_end); }
 
 // The bundle folder as the host names it, with or without its trailing "/".
 std::string in_bundle(const char* bundle_path, const char* name) {
@@ -56,27 +43,20 @@ LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor*, const char*, const char
   if (!bundle_path || !write_function || !widget) return nullptr;
   void* parent = nullptr;
   const LV2UI_Resize* resize = nullptr;
-  const LV2UI_Touch* touch = nullptr;
   for (const LV2_Feature* const* f = features; f && *f; ++f) {
     if (std::strcmp((*f)->URI, LV2_UI__parent) == 0)
       parent = (*f)->data;
-    else if (std::strcmp((*f)->URI, LV2_UI__touch) == 0)
-      touch = static_cast<const LV2UI_Touch*>((*f)->data);
     else if (std::strcmp((*f)->URI, LV2_UI__resize) == 0)
       resize = static_cast<const LV2UI_Resize*>((*f)->data);
   }
   if (!parent) return nullptr;
   lv2_x11_ui* ui = static_cast<lv2_x11_ui*>(std::calloc(1, sizeof(lv2_x11_ui)));
   if (!ui) return nullptr;
-  ui->write_function = write_function;
-  ui->host_controller = controller;
-  if (touch) {
-    ui->has_touch = 1;
-    ui->touch = *touch;
-  }
+  lv2_ui_host_ports_init(&ui->ports, write_function, controller, features);
   // The host sizes its parent to the editor; the editor then follows the parent.
   if (resize && resize->ui_resize) resize->ui_resize(resize->handle, editor_width, editor_height);
-  const editor_client_callbacks callbacks = {ui, param_begin, param_set, param_end};
+  // Gestures arrive while idle reads the editor process.
+  const editor_client_callbacks callbacks = {ui, lv2_ui_param_begin, lv2_ui_param_set, lv2_ui_param_end};
   try {
     ui->editor = editor_client_create(in_bundle(bundle_path, editor_client_program).c_str(),
                                       in_bundle(bundle_path, "index.html").c_str(),

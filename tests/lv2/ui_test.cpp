@@ -12,6 +12,7 @@
 #include <lv2/ui/ui.h>
 
 #include "editor_fixture.h"
+#include "ui.h"
 
 #ifndef SKARROW_LV2_MODULE_PATH
 #error "SKARROW_LV2_MODULE_PATH names the built module"
@@ -62,7 +63,7 @@ struct ui_host {
   }
 };
 
-struct lv2_ui : testing::Test {
+struct lv2_windows_ui : testing::Test {
   editor_fixture f;
   ui_host host;
   std::string bundle = f.folder + "\\";  // as hosts give it, separator included
@@ -87,7 +88,7 @@ struct lv2_ui : testing::Test {
     if (host.handle) editor_threads.push_back(editor()->editor_thread_id);
     return host.handle;
   }
-  editor_host *editor() const { return *static_cast<editor_host *const *>(host.handle); }
+  editor_host *editor() const { return static_cast<const lv2_ui *>(host.handle)->editor; }
   HWND window() const { return static_cast<HWND>(widget); }
   void close() {
     host.descriptor->cleanup(host.handle);
@@ -106,7 +107,7 @@ struct lv2_ui : testing::Test {
   void expect_nothing_left() { f.expect_nothing_left(editor_threads, windows); }
 };
 
-TEST_F(lv2_ui, descriptor_and_idle_interface) {
+TEST_F(lv2_windows_ui, descriptor_and_idle_interface) {
   ASSERT_NE(host.descriptor, nullptr);
   EXPECT_STREQ(host.descriptor->URI, "https://quenvar.com/plugins/skarrow/editor");
   EXPECT_EQ(ui_descriptor(1), nullptr);
@@ -115,7 +116,7 @@ TEST_F(lv2_ui, descriptor_and_idle_interface) {
   EXPECT_EQ(host.descriptor->extension_data(nullptr), nullptr);
 }
 
-TEST_F(lv2_ui, embeds_in_the_parent_or_opens_on_its_own) {
+TEST_F(lv2_windows_ui, embeds_in_the_parent_or_opens_on_its_own) {
   auto idle = static_cast<const LV2UI_Idle_Interface *>(host.descriptor->extension_data(LV2_UI__idleInterface));
   for (bool with_parent : {true, false}) {
     SCOPED_TRACE(with_parent ? "parent" : "top-level");
@@ -141,7 +142,7 @@ TEST_F(lv2_ui, embeds_in_the_parent_or_opens_on_its_own) {
   }
 }
 
-TEST_F(lv2_ui, port_events_reach_the_page_in_its_sense_and_range) {
+TEST_F(lv2_windows_ui, port_events_reach_the_page_in_its_sense_and_range) {
   ASSERT_NE(open(true, false), nullptr);
   struct row {
     uint32_t port;
@@ -164,7 +165,7 @@ TEST_F(lv2_ui, port_events_reach_the_page_in_its_sense_and_range) {
   EXPECT_TRUE(f.posts(window()).empty());
 }
 
-TEST_F(lv2_ui, page_gestures_write_the_ports) {
+TEST_F(lv2_windows_ui, page_gestures_write_the_ports) {
   struct row {
     bool touch;
     std::vector<const wchar_t *> page;
@@ -192,7 +193,7 @@ TEST_F(lv2_ui, page_gestures_write_the_ports) {
 
 // A host that answers a write with a port event at once, inside the write:
 // the value reaches the page while the gesture is still being handled.
-TEST_F(lv2_ui, host_echoing_a_write) {
+TEST_F(lv2_windows_ui, host_echoing_a_write) {
   host.echo = true;
   ASSERT_NE(open(true, true), nullptr);
   page_then_wait({L"b 5 3f800000", L"e 4 437a0000"}, 2);
@@ -204,7 +205,7 @@ TEST_F(lv2_ui, host_echoing_a_write) {
   EXPECT_EQ(posts[2 + 4], value_message(4, 200));
 }
 
-TEST_F(lv2_ui, without_the_loader_nothing_opens) {
+TEST_F(lv2_windows_ui, without_the_loader_nothing_opens) {
   for (const char *loader : {"", "no-entry"}) {
     SCOPED_TRACE(loader);
     f.use_loader(loader);
@@ -218,7 +219,7 @@ TEST_F(lv2_ui, without_the_loader_nothing_opens) {
   EXPECT_NE(open(false, false), nullptr);
 }
 
-TEST_F(lv2_ui, news_store_answers_the_page) {
+TEST_F(lv2_windows_ui, news_store_answers_the_page) {
   std::string appdata = f.folder + "\\appdata";
   ASSERT_TRUE(CreateDirectoryA(appdata.c_str(), nullptr));
   SetEnvironmentVariableA("APPDATA", appdata.c_str());
