@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -9,16 +10,22 @@
 #include "editor_client.h"
 #include "engine/parameters.h"
 #include "module_entry.h"
+#include "object_faces.h"
 #include "plug_view.h"
-#include "refcount.h"
 
-// The view's editor in the Linux module: the editor process and the two
-// handlers the host's run loop calls. Freed when the view is done with it and
-// the host has released both handlers.
+// The faces of the view's editor: the two handlers the host's run loop calls.
+enum editor_host_face {
+  editor_host_face_events,  // also FUnknown
+  editor_host_face_timer,
+};
+
+// The view's editor in the Linux module: the editor process and its run-loop
+// handlers. Freed when the view is done with it and the host has released
+// both handlers.
 struct editor_host {
-  IEventHandler events;  // reached through &events: its owner is found by offset
+  IEventHandler events;
   ITimerHandler timer;
-  int32_t references;  // the view's one, plus whatever the host holds
+  int32_t references;  // the view's one, plus whatever the host holds; through refcount.h
   editor_client *client;
   IRunLoop *run_loop;  // referenced
   plug_view *view;     // null once the view is done
@@ -26,38 +33,32 @@ struct editor_host {
   uint8_t in_run_loop;  // both handlers registered
 };
 
+static_assert(offsetof(editor_host, timer) == editor_host_face_timer * sizeof(void *));
+
 namespace {
 
 constexpr int32_t editor_width = 800, editor_height = 400;
 // The same period as the Windows view's idle timer.
 constexpr uint64_t idle_period_ms = 20;
 
+void final_release(void *object) { delete static_cast<editor_host *>(object); }
+
+constexpr object_face faces[] = {
+    {&FUnknown_iid, editor_host_face_events},
+    {&IEventHandler_iid, editor_host_face_events},
+    {&ITimerHandler_iid, editor_host_face_timer},
+};
+constexpr object_kind kind = {faces, int(std::size(faces)), offsetof(editor_host, references), final_release};
+
 editor_host *from_events(void *self) {
-  return reinterpret_cast<editor_host *>(static_cast<char *>(self) - offsetof(editor_host, events));
+  return static_cast<editor_host *>(object_from_face<editor_host_face_events>(self));
 }
 editor_host *from_timer(void *self) {
-  return reinterpret_cast<editor_host *>(static_cast<char *>(self) - offsetof(editor_host, timer));
+  return static_cast<editor_host *>(object_from_face<editor_host_face_timer>(self));
 }
 
-uint32_t add_reference(editor_host *e) { return uint32_t(refcount_add(e->references)); }
-
-uint32_t drop_reference(editor_host *e) {
-  const int32_t count = refcount_release(e->references);
-  if (count > 0) return uint32_t(count);
-  delete e;
-  return 0;
-}
-
-tresult query(editor_host *e, void *self, const char *iid, const vst3_uid &own, void **obj) {
-  if (!obj) return kInvalidArgument;
-  if (vst3_uid_equal(iid, FUnknown_iid) || vst3_uid_equal(iid, own)) {
-    *obj = self;
-    add_reference(e);
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
+// The view's own reference.
+void drop_reference(editor_host *e) { object_release(e, kind); }
 
 // Each handler leaves the run loop once: some hosts do not expect a handler
 // they no longer know.
@@ -76,24 +77,13 @@ void serve(editor_host *e) {
   leave_run_loop(e);
 }
 
-tresult events_query(void *self, const char *iid, void **obj) {
-  return query(from_events(self), self, iid, IEventHandler_iid, obj);
-}
-uint32_t events_add_ref(void *self) { return add_reference(from_events(self)); }
-uint32_t events_release(void *self) { return drop_reference(from_events(self)); }
 // [main thread]
 void on_fd_is_set(void *self, int) { serve(from_events(self)); }
-
-tresult timer_query(void *self, const char *iid, void **obj) {
-  return query(from_timer(self), self, iid, ITimerHandler_iid, obj);
-}
-uint32_t timer_add_ref(void *self) { return add_reference(from_timer(self)); }
-uint32_t timer_release(void *self) { return drop_reference(from_timer(self)); }
 // [main thread]
 void on_timer(void *self) { serve(from_timer(self)); }
 
-const IEventHandlerVtbl events_vtbl = {{events_query, events_add_ref, events_release}, on_fd_is_set};
-const ITimerHandlerVtbl timer_vtbl = {{timer_query, timer_add_ref, timer_release}, on_timer};
+const IEventHandlerVtbl events_vtbl = {object_unknown<kind, editor_host_face_events>, on_fd_is_set};
+const ITimerHandlerVtbl timer_vtbl = {object_unknown<kind, editor_host_face_timer>, on_timer};
 
 IRunLoop *run_loop_of(IPlugFrame *frame) {
   void *loop = nullptr;
