@@ -52,6 +52,9 @@ static_assert(sizeof(PClassInfoW) == 696 && offsetof(PClassInfoW, name) == 52 &&
               offsetof(PClassInfoW, sdkVersion) == 568);
 
 constexpr int32_t kManyInstances = 0x7FFFFFFF;
+// PFactoryInfo flags.
+constexpr int32_t kFactoryClassesDiscardable = 1 << 0;
+constexpr int32_t kFactoryComponentNonDiscardable = 1 << 3;
 constexpr int32_t kFactoryUnicode = 1 << 4;
 constexpr uint32_t kDistributable = 1 << 0;
 

@@ -11,6 +11,9 @@
 inline constexpr char factory_vendor[] = "Quenvar";
 inline constexpr char factory_url[] = "https://quenvar.com";
 inline constexpr char factory_email[] = "support@quenvar.com";
+// PFactoryInfo's flags: only kFactoryUnicode, the classes' records come in
+// UTF-16 too (getClassInfoUnicode).
+inline constexpr int32_t factory_flags = kFactoryUnicode;
 inline constexpr char class_vendor[] = "";
 inline constexpr char class_version[] = "1.1.2.1";
 

@@ -37,7 +37,7 @@ tresult get_factory_info(void *, PFactoryInfo *info) {
   copy_text(info->vendor, factory_vendor, sizeof info->vendor);
   copy_text(info->url, factory_url, sizeof info->url);
   copy_text(info->email, factory_email, sizeof info->email);
-  info->flags = kFactoryUnicode;
+  info->flags = factory_flags;
   return kResultOk;
 }
 

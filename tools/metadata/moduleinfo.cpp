@@ -48,6 +48,9 @@ std::string sub_categories(const char *list) {
   return out + "]";
 }
 
+// One of the factory's flags as JSON.
+std::string flag(int32_t bit) { return factory_flags & bit ? "true" : "false"; }
+
 }  // namespace
 
 std::string moduleinfo_json(const std::string &module_name) {
@@ -59,9 +62,9 @@ std::string moduleinfo_json(const std::string &module_name) {
   out += "    \"URL\": " + json_string(factory_url) + ",\n";
   out += "    \"E-Mail\": " + json_string(factory_email) + ",\n";
   out += "    \"Flags\": {\n";
-  out += "      \"Unicode\": true,\n";
-  out += "      \"Classes Discardable\": false,\n";
-  out += "      \"Component Non Discardable\": false\n";
+  out += "      \"Unicode\": " + flag(kFactoryUnicode) + ",\n";
+  out += "      \"Classes Discardable\": " + flag(kFactoryClassesDiscardable) + ",\n";
+  out += "      \"Component Non Discardable\": " + flag(kFactoryComponentNonDiscardable) + "\n";
   out += "    }\n";
   out += "  },\n";
   out += "  \"Compatibility\": [],\n";

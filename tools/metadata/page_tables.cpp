@@ -7,8 +7,8 @@ std::string page_parameters_literal() {
   std::string out = "[\n";
   for (int i = 0; i < parameter_count; ++i) {
     const parameter_info &p = parameter_table[i];
-    // Titles and units are plain ASCII without quotes (checked below), so
-    // they need no escaping.
+    // Titles and units are plain ASCII without quotes (checked before
+    // generating), so they need no escaping.
     out += "    { title: \"" + std::string(p.title) + "\", unit: \"" + p.units + "\", min: " +
            text_float(float(p.min)) + ", max: " + text_float(float(p.max)) + ", default: " +
            text_float(float(p.default_value)) + (p.toggle ? ", toggle: true" : "") + " },\n";
