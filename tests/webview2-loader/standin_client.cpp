@@ -19,15 +19,8 @@ HMODULE self = nullptr;
 
 using create_environment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, IUnknown*, IUnknown*);
 
-standin_probe* probe() {
-  char address[32];
-  DWORD chars = GetEnvironmentVariableA(standin_probe_variable, address, sizeof address);
-  if (chars == 0 || chars >= sizeof address) return nullptr;
-  return reinterpret_cast<standin_probe*>(static_cast<uintptr_t>(strtoull(address, nullptr, 16)));
-}
-
 void record(const char* format, ...) {
-  standin_probe* p = probe();
+  standin_probe* p = standin_probe_from_environment();
   if (!p || !p->record) return;
   char line[2048];
   va_list args;

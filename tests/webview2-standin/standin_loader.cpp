@@ -265,10 +265,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
   if (reason == DLL_PROCESS_ATTACH) {
     module_instance = instance;
-    char address[32];
-    DWORD chars = GetEnvironmentVariableA(standin_probe_variable, address, sizeof address);
-    if (chars > 0 && chars < sizeof address) {
-      standin = reinterpret_cast<standin_probe*>(static_cast<uintptr_t>(strtoull(address, nullptr, 16)));
+    standin = standin_probe_from_environment();
+    if (standin) {
       InterlockedIncrement(&standin->loaded);
       standin->inject_message = standin_inject_message;
       standin->inject_navigation = standin_inject_navigation;

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 // Failure switches: zero means normal behaviour; otherwise the HRESULT the
 // call returns or the completion carries. For the "missing" switches any
@@ -60,3 +62,12 @@ struct standin_probe {
 };
 
 inline constexpr char standin_probe_variable[] = "SKARROW_STANDIN_PROBE";
+
+// The probe whose address the test put into the environment, or null when
+// there is none.
+inline standin_probe* standin_probe_from_environment() {
+  char address[32];
+  DWORD chars = GetEnvironmentVariableA(standin_probe_variable, address, sizeof address);
+  if (chars == 0 || chars >= sizeof address) return nullptr;
+  return reinterpret_cast<standin_probe*>(static_cast<uintptr_t>(strtoull(address, nullptr, 16)));
+}
