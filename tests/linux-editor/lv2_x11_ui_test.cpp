@@ -3,7 +3,6 @@
 // pointer drag on Drive comes back as touch and port writes, the editor
 // follows the parent's size, and the editor process's faults leave the host
 // unharmed.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/ui/ui.h>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "lock_holder.h"
 #include "process_probe.h"
 #include "x11_test_display.h"
 
@@ -126,6 +126,11 @@ class lv2_x11_ui : public testing::Test {
   }
 
   void set_port(uint32_t port, float value) { descriptor->port_event(handle, port, sizeof value, 0, &value); }
+  // The six control ports at the plug-in's defaults, as a host sends them.
+  void set_default_ports() {
+    const float ports[] = {50, 50, 50, 100, 100, 1};  // enabled 1: not bypassed
+    for (uint32_t i = 0; i < 6; ++i) set_port(i + 2, ports[i]);
+  }
 
   std::function<void()> idle_step() {
     return [this] {
@@ -203,8 +208,7 @@ TEST_F(lv2_x11_ui, shows_the_page_in_the_parent_and_carries_a_drag_on_drive) {
   close(leaky[1]);
 
   // The host's values before the page has loaded reach it (its "g").
-  const float ports[] = {50, 50, 50, 100, 100, 1};
-  for (uint32_t i = 0; i < 6; ++i) set_port(i + 2, ports[i]);
+  set_default_ports();
   ASSERT_TRUE(wait_for_page());
   ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return drive_shows_tone_value(x); }));
 
@@ -337,8 +341,7 @@ TEST_F(lv2_x11_ui, a_killed_editor_closes_the_ui_and_a_new_one_starts) {
 TEST_F(lv2_x11_ui, closing_during_a_drag_ends_the_editor) {
   handle = open(bundle_dir());
   ASSERT_NE(handle, nullptr);
-  const float ports[] = {50, 50, 50, 100, 100, 1};
-  for (uint32_t i = 0; i < 6; ++i) set_port(i + 2, ports[i]);
+  set_default_ports();
   ASSERT_TRUE(wait_for_page());
   x11_test_pointer_press(x, x.parent, drive_x, drive_y);
   int y = drive_y;
@@ -394,24 +397,6 @@ bool stored_by_page(const std::string& content) {
   return content != "(absent)" && content.size() > 9 && content[8] == ' ';
 }
 
-// Whether some thread of the process waits in fcntl (x86-64 syscall 72), as
-// a lock request does.
-bool waits_in_fcntl(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (!dir) return false;
-  bool waiting = false;
-  while (dirent* task = readdir(dir)) {
-    if (task->d_name[0] == '.') continue;
-    FILE* f = fopen((tasks + "/" + task->d_name + "/syscall").c_str(), "r");
-    long number = -1;
-    if (f && fscanf(f, "%ld", &number) == 1 && number == 72) waiting = true;
-    if (f) fclose(f);
-  }
-  closedir(dir);
-  return waiting;
-}
-
 }  // namespace
 
 // Two editors at once on the same configuration folder: both pages read the
@@ -453,41 +438,22 @@ TEST_F(lv2_x11_ui, two_editors_share_the_news_files) {
 TEST_F(lv2_x11_ui, the_news_store_waits_for_a_lock_held_by_another_process) {
   ASSERT_EQ(mkdir((config.root + "/Quenvar").c_str(), 0777), 0);
   const std::string path = config.root + "/Quenvar/nuvix-news";
-  int to_holder[2], from_holder[2];
-  ASSERT_EQ(pipe2(to_holder, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(from_holder, O_CLOEXEC), 0);
-  pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
-    struct flock whole = {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    char go = 0;
-    if (fd < 0 || fcntl(fd, F_OFD_SETLKW, &whole) != 0) _exit(1);
-    if (write(from_holder[1], "L", 1) != 1 || read(to_holder[0], &go, 1) != 1) _exit(2);
-    _exit(0);
-  }
-  char locked = 0;
-  ASSERT_EQ(read(from_holder[0], &locked, 1), 1);
+  lock_holder holder;
+  ASSERT_TRUE(lock_holder_start(holder, path));
 
   handle = open(bundle_dir());
   ASSERT_NE(handle, nullptr);
   pid_t helper = 0;
   for (pid_t pid : probe_children())
-    if (pid != holder) helper = pid;
+    if (pid != holder.pid) helper = pid;
   ASSERT_GT(helper, 0);
-  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return waits_in_fcntl(helper); }));
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return probe_waits_in_fcntl(helper); }));
   EXPECT_EQ(config.read("nuvix-news"), "");
   EXPECT_EQ(last_idle, 0);  // the host's UI thread goes on
 
-  ASSERT_EQ(write(to_holder[1], "G", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(holder, &status, 0), holder);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(lock_holder_finish(holder), 0);
   ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return stored_by_page(config.read("nuvix-news")); }));
   EXPECT_EQ(last_idle, 0);
-  for (int fd : {to_holder[0], to_holder[1], from_holder[0], from_holder[1]}) close(fd);
 }
 
 // Keyboard: a click on Drive focuses it on the page, and Up, typed while the
@@ -495,8 +461,7 @@ TEST_F(lv2_x11_ui, the_news_store_waits_for_a_lock_held_by_another_process) {
 TEST_F(lv2_x11_ui, keys_reach_the_page_after_a_click) {
   handle = open(bundle_dir());
   ASSERT_NE(handle, nullptr);
-  const float ports[] = {50, 50, 50, 100, 100, 1};
-  for (uint32_t i = 0; i < 6; ++i) set_port(i + 2, ports[i]);
+  set_default_ports();
   ASSERT_TRUE(wait_for_page());
   ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return drive_shows_tone_value(x); }));
   x11_test_pointer_press(x, x.parent, drive_x, drive_y);

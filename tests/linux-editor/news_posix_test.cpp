@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +17,8 @@
 
 #include "news_store_core.h"
 #include "news_store_posix.h"
+#include "lock_holder.h"
+#include "process_probe.h"
 
 namespace {
 
@@ -129,51 +130,23 @@ TEST_F(news_posix, home_config_is_the_default_and_a_relative_setting_is_ignored)
   setenv("HOME", home.c_str(), 1);
 }
 
-namespace {
-
-// Whether the thread sits in a lock-waiting fcntl (x86-64 syscall 72).
-bool waits_in_fcntl(pid_t tid) {
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-  long number = -1;
-  return (in >> number) && number == SYS_fcntl;
-}
-
-}  // namespace
-
 // Another process holds the lock on an empty news file; an update waits for
 // it, and when the holder leaves content behind, the update sees it and
 // reports the conflict instead of overwriting.
 TEST_F(news_posix, an_update_waits_for_the_lock_of_another_process) {
   ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
   const std::string path = base + "/nuvix-news";
-  int to_child[2], to_parent[2];
-  ASSERT_EQ(pipe2(to_child, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(to_parent, O_CLOEXEC), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
-    char go = 0;
-    if (fd < 0 || news_store_posix_lock(fd) != 0) _exit(1);
-    if (write(to_parent[1], "L", 1) != 1 || read(to_child[0], &go, 1) != 1) _exit(2);
-    if (news_store_posix_replace(fd, "C0000001 from the holder") != 0) _exit(3);
-    _exit(0);  // the lock goes with the process
-  }
-  char locked = 0;
-  ASSERT_EQ(read(to_parent[0], &locked, 1), 1);
+  lock_holder holder;
+  ASSERT_TRUE(lock_holder_start(holder, path, "C0000001 from the holder"));
   std::atomic<pid_t> tid{0};
   std::thread updater([&] {
     tid = pid_t(syscall(SYS_gettid));
     send("nuvixV1 syncNews - N0000001 mine");
   });
-  while (tid == 0 || !waits_in_fcntl(tid)) std::this_thread::yield();
+  while (tid == 0 || !probe_waits_in_fcntl(tid)) std::this_thread::yield();
   EXPECT_EQ(read_file(path), "");
-  ASSERT_EQ(write(to_child[1], "G", 1), 1);
+  EXPECT_EQ(lock_holder_finish(holder), 0);
   updater.join();
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_EQ(status, 0);
   EXPECT_EQ(sent, std::vector<std::string>{"nuvixV1 syncNewsConflict C0000001 from the holder"});
   EXPECT_EQ(read_file(path), "C0000001 from the holder");
-  for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
 }

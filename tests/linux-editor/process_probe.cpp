@@ -1,6 +1,7 @@
 #include "process_probe.h"
 
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
@@ -47,4 +48,19 @@ std::string probe_own_descriptor(int fd) {
   char target[PATH_MAX];
   ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
   return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+bool probe_waits_in_fcntl(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return false;
+  bool waiting = false;
+  while (dirent* task = readdir(dir)) {
+    if (task->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + task->d_name + "/syscall");
+    long number = -1;
+    if ((in >> number) && number == SYS_fcntl) waiting = true;
+  }
+  closedir(dir);
+  return waiting;
 }

@@ -1,5 +1,6 @@
 // What the Linux editor tests look at in /proc: the test process's children
-// (the editor processes it started), their descriptors and their end.
+// (the editor processes it started), their descriptors and their end, and
+// whether a process waits for a file lock.
 #pragma once
 
 #include <sys/types.h>
@@ -15,3 +16,6 @@ char probe_state(pid_t pid);
 std::vector<std::string> probe_descriptors(pid_t pid);
 // The target of one of our own descriptors.
 std::string probe_own_descriptor(int fd);
+// Whether some thread of the process (or of the thread's process, given a
+// thread id) waits in fcntl, as a lock request does.
+bool probe_waits_in_fcntl(pid_t pid);
