@@ -20,14 +20,10 @@ HMODULE self = nullptr;
 using create_environment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, IUnknown*, IUnknown*);
 
 void record(const char* format, ...) {
-  standin_probe* p = standin_probe_from_environment();
-  if (!p || !p->record) return;
-  char line[2048];
   va_list args;
   va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
+  standin_probe_record(standin_probe_from_environment(), nullptr, format, args);
   va_end(args);
-  p->record(p, nullptr, line);
 }
 
 void utf8(const wchar_t* text, char* out, int size) {

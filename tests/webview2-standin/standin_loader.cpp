@@ -76,13 +76,10 @@ void create_user_data_folder(const wchar_t* folder) {
 }  // namespace
 
 void standin_record(HWND window, const char* format, ...) {
-  if (!standin || !standin->record) return;
-  char line[2048];
   va_list args;
   va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
+  standin_probe_record(standin, window, format, args);
   va_end(args);
-  standin->record(standin, window, line);
 }
 
 const char* standin_utf8(const wchar_t* text, char* buffer, size_t size) {

@@ -6,8 +6,10 @@
 
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 // Failure switches: zero means normal behaviour; otherwise the HRESULT the
@@ -70,4 +72,13 @@ inline standin_probe* standin_probe_from_environment() {
   DWORD chars = GetEnvironmentVariableA(standin_probe_variable, address, sizeof address);
   if (chars == 0 || chars >= sizeof address) return nullptr;
   return reinterpret_cast<standin_probe*>(static_cast<uintptr_t>(strtoull(address, nullptr, 16)));
+}
+
+// One line for the probe's record callback, formatted as by printf (at most
+// 2,047 bytes); nothing without a probe or a callback.
+inline void standin_probe_record(standin_probe* probe, HWND browser_window, const char* format, va_list args) {
+  if (!probe || !probe->record) return;
+  char line[2048];
+  vsnprintf(line, sizeof line, format, args);
+  probe->record(probe, browser_window, line);
 }
