@@ -21,12 +21,12 @@ extern char** environ;
 
 namespace {
 
-// The descriptor the helper finds its socket on.
-constexpr int helper_fd = 3;
-// How long a helper may take to show its window before it counts as failed:
+// The descriptor the program finds its socket on.
+constexpr int program_fd = 3;
+// How long a program may take to show its window before it counts as failed:
 // a cold WebKitGTK start on a loaded machine takes seconds.
 constexpr int start_timeout_ms = 30000;
-// How long a helper may take to leave once its socket closed before it is
+// How long a program may take to leave once its socket closed before it is
 // killed (it only tears its browser down).
 constexpr int leave_timeout_ms = 3000;
 
@@ -49,14 +49,14 @@ void close_socket(editor_client* client) {
   client->fd = -1;
 }
 
-// The helper has gone or broke the protocol: close, make sure it ends, reap.
-void lose_helper(editor_client* client) {
+// The program has gone or broke the protocol: close, make sure it ends, reap.
+void lose_program(editor_client* client) {
   close_socket(client);
   reap(client, true);
 }
 
 // No exception leaves for the host: a line that cannot even be built loses
-// the helper like a socket that fails.
+// the program like a socket that fails.
 bool send_line(editor_client* client, const char* message) {
   if (client->fd < 0) return false;
   bool sent = false;
@@ -65,7 +65,7 @@ bool send_line(editor_client* client, const char* message) {
   } catch (...) {
   }
   if (sent) return true;
-  lose_helper(client);
+  lose_program(client);
   return false;
 }
 
@@ -81,13 +81,13 @@ void gesture(void* context, editor_page_kind kind, uint32_t index, float value) 
   callback(c.context, index, value);
 }
 
-// Page messages only; "m" texts are the helper's own business (its news store).
+// Page messages only; "m" texts are the program's own business (its news store).
 void dispatch(editor_client* client, const char* message) {
   const editor_page_actions actions = {client, gesture, send_value, nullptr};
   editor_page_dispatch(client->values, client->count, message, actions);
 }
 
-// Reads what is there without waiting. false when the helper has gone.
+// Reads what is there without waiting. false when the program has gone.
 bool receive(editor_client* client, bool until_window) {
   char buffer[4096];
   for (;;) {
@@ -98,7 +98,7 @@ bool receive(editor_client* client, bool until_window) {
     if (n == 0) return false;
     try {
       editor_frame_feed(client->reader, buffer, size_t(n), [&](const char* message) {
-        // "w <window>": the helper's window, its first line; never from the page.
+        // "w <window>": the program's window, its first line; never from the page.
         if (message[0] == 'w' && message[1] == ' ') {
           if (!client->window) client->window = strtoul(message + 2, nullptr, 16);
         } else if (client->fd >= 0) {
@@ -112,7 +112,7 @@ bool receive(editor_client* client, bool until_window) {
   }
 }
 
-pid_t spawn_helper(const char* program, const char* page_path, unsigned long parent, int32_t width, int32_t height,
+pid_t spawn_program(const char* program, const char* page_path, unsigned long parent, int32_t width, int32_t height,
                    int child_fd) {
   char parent_text[24], size_text[32];
   snprintf(parent_text, sizeof parent_text, "%lx", parent);
@@ -131,8 +131,8 @@ pid_t spawn_helper(const char* program, const char* page_path, unsigned long par
   sigemptyset(&none);
   sigfillset(&all);
   pid_t pid = -1;
-  if (posix_spawn_file_actions_adddup2(&actions, child_fd, helper_fd) == 0 &&
-      posix_spawn_file_actions_addclosefrom_np(&actions, helper_fd + 1) == 0 &&
+  if (posix_spawn_file_actions_adddup2(&actions, child_fd, program_fd) == 0 &&
+      posix_spawn_file_actions_addclosefrom_np(&actions, program_fd + 1) == 0 &&
       posix_spawnattr_setsigmask(&attributes, &none) == 0 && posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
       posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
       posix_spawn(&pid, program, &actions, &attributes, argv, environ) != 0)
@@ -162,13 +162,13 @@ editor_client* editor_client_create(const char* program, const char* page_path, 
   }
   // dup2 onto the fixed number clears close-on-exec only when the numbers
   // differ; a host with descriptors 0 to 3 closed could hand us 3 itself.
-  if (ends[1] == helper_fd) {
-    int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, helper_fd + 1);
+  if (ends[1] == program_fd) {
+    int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, program_fd + 1);
     close(ends[1]);
     ends[1] = moved;
   }
   client->fd = ends[0];
-  client->pid = ends[1] >= 0 ? spawn_helper(program, page_path, parent, width, height, ends[1]) : -1;
+  client->pid = ends[1] >= 0 ? spawn_program(program, page_path, parent, width, height, ends[1]) : -1;
   if (ends[1] >= 0) close(ends[1]);
   bool started = client->pid > 0;
   for (int64_t deadline = now_ms() + start_timeout_ms; started && !client->window;) {
@@ -179,7 +179,7 @@ editor_client* editor_client_create(const char* program, const char* page_path, 
     started = ready > 0 && receive(client, true);
   }
   if (!started) {
-    lose_helper(client);
+    lose_program(client);
     free(client->values);
     delete client;
     return nullptr;
@@ -190,7 +190,7 @@ editor_client* editor_client_create(const char* program, const char* page_path, 
 void editor_client_destroy(editor_client* client) {
   if (!client) return;
   close_socket(client);
-  // The helper leaves when its socket closes; one that hangs is ended.
+  // The program leaves when its socket closes; one that hangs is ended.
   for (int64_t deadline = now_ms() + leave_timeout_ms; client->pid > 0;) {
     pid_t done = waitpid(client->pid, nullptr, WNOHANG);
     if (done == client->pid || (done < 0 && errno != EINTR)) {
@@ -214,7 +214,7 @@ void editor_client_set_parameter(editor_client* client, uint32_t index, float va
 
 bool editor_client_poll(editor_client* client) {
   if (client->fd < 0) return false;
-  if (!receive(client, false)) lose_helper(client);
+  if (!receive(client, false)) lose_program(client);
   return client->fd >= 0;
 }
 

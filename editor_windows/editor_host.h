@@ -28,9 +28,13 @@ struct editor_callbacks {
   void (*param_end)(void* context, uint32_t index, float value);
 };
 
+// Sends a text to the page as "m " and the text; context is the editor host.
+using editor_text_sender = void (*)(void* context, const char* text);
+
 // [editor thread] One "m" text from the page, UTF-8, valid during the call.
-// May answer through editor_host_send_text.
-using editor_message_handler = void (*)(editor_host* host, const char* text);
+// May answer through send_text(send_context, text), which is
+// editor_host_send_text.
+using editor_message_handler = void (*)(const char* text, editor_text_sender send_text, void* send_context);
 
 // The table page messages are dispatched through: the module's texts, the
 // three relays in place of its gesture callbacks, the handler, the values.

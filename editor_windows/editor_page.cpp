@@ -64,9 +64,11 @@ void send_stored_value(void* context, uint32_t index, float value) {
   editor_send_value(static_cast<editor_host*>(context), index, value);
 }
 
+void send_text(void* context, const char* text) { editor_host_send_text(static_cast<editor_host*>(context), text); }
+
 void hand_text(void* context, const char* text) {
   editor_host* host = static_cast<editor_host*>(context);
-  if (host->page_callbacks.message_handler) host->page_callbacks.message_handler(host, text);
+  if (host->page_callbacks.message_handler) host->page_callbacks.message_handler(text, send_text, host);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // and the LV2 presets are generated from this one table.
 #pragma once
 
-#include "engine/parameters.h"
+#include "parameters.h"
 
 struct factory_preset {
   const char *name;

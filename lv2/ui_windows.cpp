@@ -1,11 +1,11 @@
-#include "ui.h"
+#include "ui_windows.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "editor_host.h"
 #include "engine/parameters.h"
-#include "news_store.h"
+#include "news_store_core.h"
 #include "ui_entries.h"
 
 namespace {

@@ -1,24 +1,28 @@
 // What both platforms' news stores share: the file names, the page's texts
 // and their replies, the version-token rule and the id safety rule. Only the
-// paths, locks and file access differ (news_store_path.cpp and its kin for
-// Windows, the *_posix.cpp files for Linux).
+// paths, locks and file access differ (the *_windows and *_posix files).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-struct editor_host;
-
 inline constexpr char news_store_system_file[] = "nuvix-system";
 inline constexpr char news_store_news_file[] = "nuvix-news";
 inline constexpr char news_store_latest_file[] = "latest";
 
-// Provided by the platform's editor host: "m " and the text to the page.
-void editor_host_send_text(editor_host* host, const char* text);
+// Sends one text to the page (which receives "m " and the text); context is
+// the caller's, text valid during the call.
+using news_store_send_text = void (*)(void* context, const char* text);
 
-// [editor thread] One "nuvixV1 " text from the page (the editor_message_handler
-// of both modules); replies, if any, through editor_host_send_text.
-void news_store_handle_message(editor_host* host, const char* text);
+// Where the store's replies go.
+struct news_store_replier {
+  news_store_send_text send_text;
+  void* context;
+};
+
+// [editor thread] One "nuvixV1 " text from the page (the message handler of
+// every editor); replies, if any, through send_text(context, reply).
+void news_store_handle_message(const char* text, news_store_send_text send_text, void* context);
 
 // [any thread] Reads a whole file under its lock. 0 with *content a new text to
 // free() (possibly empty) when read; 0 with *content null when the file does
@@ -35,7 +39,7 @@ void news_store_write(const char* data, const char* const* components, size_t co
 // separator and the data. Applies when the file is empty or starts with the
 // token; otherwise replies "nuvixV1 <conflict_word> <current content>". A body
 // too short for its token and separator is ignored.
-void news_store_sync(editor_host* host, const char* id, const char* file_name, const char* body,
+void news_store_sync(const news_store_replier* to, const char* id, const char* file_name, const char* body,
                      const char* conflict_word);
 
 // The version token: the first eight bytes of a file's content.
@@ -57,7 +61,7 @@ size_t news_store_sync_components(const char* id, const char* file_name, const c
 
 // [editor thread] The conflict reply: "nuvixV1 ", the word, a space and the
 // file's current content.
-void news_store_reply_conflict(editor_host* host, const char* conflict_word, const char* current);
+void news_store_reply_conflict(const news_store_replier* to, const char* conflict_word, const char* current);
 
 // A path component names one entry inside its folder: not empty, nothing
 // that climbs out of it ("." or "..", or only dots and spaces, which Windows

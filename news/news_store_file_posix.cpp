@@ -114,7 +114,7 @@ void news_store_write(const char* data, const char* const* components, size_t co
   close(fd);
 }
 
-void news_store_sync(editor_host* host, const char* id, const char* file_name, const char* body,
+void news_store_sync(const news_store_replier* to, const char* id, const char* file_name, const char* body,
                      const char* conflict_word) {
   const char* token;  // null: only an empty file takes the data
   const char* data;
@@ -141,7 +141,7 @@ void news_store_sync(editor_host* host, const char* id, const char* file_name, c
   news_store_posix_unlock(fd);
   close(fd);
   if (current) {
-    news_store_reply_conflict(host, conflict_word, current);
+    news_store_reply_conflict(to, conflict_word, current);
     free(current);
   }
 }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "news_store.h"
+#include "news_store_windows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "news_store_lock.h"
+#include "news_store_lock_windows.h"
 
 #include <io.h>
 #include <windows.h>

@@ -14,13 +14,13 @@ const char* after(const char* text, const char* prefix) {
 
 // Sends prefix and content when the file existed; false when the reply could
 // not be built.
-bool reply_if_present(editor_host* host, const char* prefix, const char* content) {
+bool reply_if_present(const news_store_replier* to, const char* prefix, const char* content) {
   if (!content) return true;
   const char* reply[] = {prefix, content};
-  return news_store_reply(host, reply, 2);
+  return news_store_reply(to, reply, 2);
 }
 
-void init(editor_host* host, const char* id) {
+void init(const news_store_replier* to, const char* id) {
   const char* system[] = {news_store_system_file};
   const char* news[] = {news_store_news_file};
   const char* latest[] = {id, news_store_latest_file};
@@ -31,23 +31,23 @@ void init(editor_host* host, const char* id) {
   // rest for absent.
   if (news_store_read(system, 1, &system_content) == 0 && news_store_read(news, 1, &news_content) == 0 &&
       news_store_read(latest, 2, &latest_content) == 0 &&
-      reply_if_present(host, "nuvixV1 initSid ", system_content) &&
-      reply_if_present(host, "nuvixV1 initNews ", news_content) &&
-      reply_if_present(host, "nuvixV1 initLatest ", latest_content)) {
+      reply_if_present(to, "nuvixV1 initSid ", system_content) &&
+      reply_if_present(to, "nuvixV1 initNews ", news_content) &&
+      reply_if_present(to, "nuvixV1 initLatest ", latest_content)) {
     const char* done[] = {"nuvixV1 initDone "};
-    news_store_reply(host, done, 1);
+    news_store_reply(to, done, 1);
   }
   free(system_content);
   free(news_content);
   free(latest_content);
 }
 
-void get_news(editor_host* host) {
+void get_news(const news_store_replier* to) {
   const char* news[] = {news_store_news_file};
   char* content = nullptr;
   if (news_store_read(news, 1, &content) != 0) return;
   const char* reply[] = {"nuvixV1 getNews ", content ? content : ""};
-  news_store_reply(host, reply, 2);
+  news_store_reply(to, reply, 2);
   free(content);
 }
 
@@ -67,22 +67,24 @@ char* split_id(const char* text, const char** rest) {
 
 }  // namespace
 
-void news_store_handle_message(editor_host* host, const char* text) {
+void news_store_handle_message(const char* text, news_store_send_text send_text, void* context) {
+  const news_store_replier replier = {send_text, context};
+  const news_store_replier* to = &replier;
   if (!text) return;
   const char* rest;
   if ((rest = after(text, "nuvixV1 init "))) {
-    init(host, rest);
+    init(to, rest);
   } else if (after(text, "nuvixV1 getNews ")) {
-    get_news(host);
+    get_news(to);
   } else if ((rest = after(text, "nuvixV1 newSid "))) {
     const char* system[] = {news_store_system_file};
     news_store_write(rest, system, 1);
   } else if ((rest = after(text, "nuvixV1 syncNews "))) {
-    news_store_sync(host, nullptr, news_store_news_file, rest, "syncNewsConflict");
+    news_store_sync(to, nullptr, news_store_news_file, rest, "syncNewsConflict");
   } else if ((rest = after(text, "nuvixV1 syncLatest "))) {
     const char* body;
     if (char* id = split_id(rest, &body)) {
-      news_store_sync(host, id, news_store_latest_file, body, "syncLatestConflict");
+      news_store_sync(to, id, news_store_latest_file, body, "syncLatestConflict");
       free(id);
     }
   } else if ((rest = after(text, "nuvixV1 syncNewsForce "))) {

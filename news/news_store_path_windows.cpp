@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "news_store.h"
+#include "news_store_windows.h"
 
 namespace {
 

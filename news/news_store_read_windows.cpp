@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "news_store.h"
-#include "news_store_lock.h"
+#include "news_store_windows.h"
+#include "news_store_lock_windows.h"
 
 int news_store_read(const char* const* components, size_t count, char** content) {
   *content = nullptr;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-bool news_store_reply(editor_host* host, const char* const* pieces, size_t count) {
+bool news_store_reply(const news_store_replier* to, const char* const* pieces, size_t count) {
   size_t total = 1;
   for (size_t i = 0; i < count; ++i) total += strlen(pieces[i]);
   char* text = static_cast<char*>(malloc(total));
@@ -15,7 +15,7 @@ bool news_store_reply(editor_host* host, const char* const* pieces, size_t count
     at += n;
   }
   *at = 0;
-  editor_host_send_text(host, text);
+  to->send_text(to->context, text);
   free(text);
   return true;
 }

@@ -1,5 +1,5 @@
 // Replies to the page: the pieces joined into one text and sent through the
-// editor host.
+// replier.
 #pragma once
 
 #include <cstddef>
@@ -7,4 +7,4 @@
 #include "news_store_core.h"
 
 // false when the text could not be allocated (nothing is sent then).
-bool news_store_reply(editor_host* host, const char* const* pieces, size_t count);
+bool news_store_reply(const news_store_replier* to, const char* const* pieces, size_t count);

@@ -37,7 +37,7 @@ size_t news_store_sync_components(const char* id, const char* file_name, const c
   return count;
 }
 
-void news_store_reply_conflict(editor_host* host, const char* conflict_word, const char* current) {
+void news_store_reply_conflict(const news_store_replier* to, const char* conflict_word, const char* current) {
   const char* reply[] = {"nuvixV1 ", conflict_word, " ", current};
-  news_store_reply(host, reply, 4);
+  news_store_reply(to, reply, 4);
 }

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "news_store.h"
-#include "news_store_lock.h"
+#include "news_store_windows.h"
+#include "news_store_lock_windows.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ sync_outcome sync_locked(FILE* file, const char* token, const char* data) {
 
 }  // namespace
 
-void news_store_sync(editor_host* host, const char* id, const char* file_name, const char* body,
+void news_store_sync(const news_store_replier* to, const char* id, const char* file_name, const char* body,
                      const char* conflict_word) {
   const char* token;  // null: only an empty file takes the data
   const char* data;
@@ -48,7 +48,7 @@ void news_store_sync(editor_host* host, const char* id, const char* file_name, c
   news_store_unlock(file);
   fclose(file);
   if (current) {
-    news_store_reply_conflict(host, conflict_word, current);
+    news_store_reply_conflict(to, conflict_word, current);
     free(current);
   }
 }

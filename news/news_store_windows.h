@@ -7,7 +7,6 @@
 
 #include <cstddef>
 
-#include "editor_host.h"
 #include "news_store_core.h"
 
 // [any thread] "%APPDATA%\Quenvar" and a backslash before each UTF-8 component

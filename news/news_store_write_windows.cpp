@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "news_store.h"
-#include "news_store_lock.h"
+#include "news_store_windows.h"
+#include "news_store_lock_windows.h"
 
 void news_store_write(const char* data, const char* const* components, size_t count) {
   if (news_store_make_folders(components, count, true) != 0) return;

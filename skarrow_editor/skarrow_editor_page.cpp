@@ -3,7 +3,7 @@
 #include <string>
 
 #include "editor_protocol.h"
-#include "helper.h"
+#include "skarrow_editor.h"
 #include "news_store_core.h"
 
 namespace {
@@ -51,18 +51,23 @@ std::string quoted(const char* text) {
   return out + "\"";
 }
 
+// The news store's replies: "m " and the text, to the page.
+void send_text(void* context, const char* text) {
+  skarrow_editor_page_post(static_cast<skarrow_editor*>(context), (std::string("m ") + text).c_str());
+}
+
 // Page messages: strings only, as on Windows; texts go to the news store
 // here, everything else to the module, which keeps the values.
 void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  editor_host* host = static_cast<editor_host*>(data);
+  skarrow_editor* editor = static_cast<skarrow_editor*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
   editor_page_message message = editor_protocol_read(text, UINT64_MAX);
   if (message.kind == editor_page_text)
-    news_store_handle_message(host, message.text);
+    news_store_handle_message(message.text, send_text, editor);
   else if (message.kind != editor_page_ignored)
-    helper_send(host, text);
+    skarrow_editor_send(editor, text);
   g_free(text);
 }
 
@@ -90,13 +95,13 @@ void run_script(WebKitWebView* view, const std::string& script) {
 
 }  // namespace
 
-WebKitWebView* helper_page_create(editor_host* host) {
+WebKitWebView* skarrow_editor_page_create(skarrow_editor* editor) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-  g_signal_connect(content, "script-message-received::skarrow", G_CALLBACK(on_page_message), host);
+  g_signal_connect(content, "script-message-received::skarrow", G_CALLBACK(on_page_message), editor);
   webkit_user_content_manager_register_script_message_handler(content, "skarrow");
   WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
   g_object_unref(content);
@@ -104,23 +109,21 @@ WebKitWebView* helper_page_create(editor_host* host) {
   // Drawn in software: a plug-in host's machine may have no usable GPU (and a
   // virtual display has none).
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), host);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), editor);
   return view;
 }
 
-bool helper_page_load(editor_host* host, const char* page_path) {
+bool skarrow_editor_page_load(skarrow_editor* editor, const char* page_path) {
   char* uri = g_filename_to_uri(page_path, nullptr, nullptr);
   if (!uri) return false;
-  webkit_web_view_load_uri(host->view, uri);
+  webkit_web_view_load_uri(editor->view, uri);
   g_free(uri);
   return true;
 }
 
-void helper_page_post(editor_host* host, const char* message) {
+void skarrow_editor_page_post(skarrow_editor* editor, const char* message) {
   if (!g_utf8_validate(message, -1, nullptr)) return;
-  run_script(host->view, "window.__skarrow_deliver && window.__skarrow_deliver(" + quoted(message) + ")");
+  run_script(editor->view, "window.__skarrow_deliver && window.__skarrow_deliver(" + quoted(message) + ")");
 }
 
-void editor_host_send_text(editor_host* host, const char* text) {
-  helper_page_post(host, (std::string("m ") + text).c_str());
-}
+

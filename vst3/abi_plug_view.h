@@ -51,5 +51,7 @@ static_assert(sizeof(IPlugFrameVtbl) == 4 * sizeof(void *));
 constexpr vst3_uid IPlugView_iid = vst3_make_uid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
 constexpr vst3_uid IPlugFrame_iid = vst3_make_uid(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
 
-// The only platform type the view embeds into.
+// The platform types the view embeds into: a window handle on Windows, an X11
+// window id on Linux (there with the run loop of abi_run_loop.h).
 constexpr char kPlatformTypeHWND[] = "HWND";
+constexpr char kPlatformTypeX11EmbedWindowID[] = "X11EmbedWindowID";

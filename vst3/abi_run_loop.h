@@ -42,6 +42,3 @@ static_assert(sizeof(IRunLoopVtbl) == 7 * sizeof(void *));
 constexpr vst3_uid IEventHandler_iid = vst3_make_uid(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
 constexpr vst3_uid ITimerHandler_iid = vst3_make_uid(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
 constexpr vst3_uid IRunLoop_iid = vst3_make_uid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
-
-// The platform type of an X11 window id handed to attached.
-constexpr char kPlatformTypeX11EmbedWindowID[] = "X11EmbedWindowID";

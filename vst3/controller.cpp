@@ -39,7 +39,7 @@ void set_defaults(controller *c) {
 
 void send_to_views(controller *c, int index) {
   for (int32_t v = 0; v < c->view_count; ++v)
-    if (c->views[v] && c->views[v]->editor_host) plug_view_send_value(c->views[v], index, float(c->values[index]));
+    if (c->views[v]) plug_view_send_value(c->views[v], index, float(c->values[index]));
 }
 
 // --- IEditController ---

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "module_entry.h"
+#include "module_dirs.h"
 
 char *module_dir = nullptr;
 char *resources_dir = nullptr;

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 #include "factory.h"
-#include "module_entry.h"
+#include "module_dirs.h"
 
 namespace {
 int entry_count = 0;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "factory.h"
-#include "module_entry.h"
+#include "module_dirs.h"
 
 namespace {
 

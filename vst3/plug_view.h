@@ -1,6 +1,7 @@
 // The editor view the controller hands out for "editor": the web editor
-// embedded in the host's window (Windows only), values pushed to it, its
-// gestures reported to the host through the controller's component handler.
+// embedded in the host's window, values pushed to it, its gestures reported
+// to the host through the controller's component handler. The platform's
+// half of the view (plug_view_editor.h) owns the editor itself.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 struct controller;
 struct editor_host;
+struct plug_view_linux_editor;
 
 // The view's one face (object_faces.h), also FUnknown.
 enum plug_view_faces { plug_view_face_plug_view };
@@ -17,14 +19,18 @@ enum plug_view_faces { plug_view_face_plug_view };
 struct plug_view {
   const IPlugViewVtbl *plug_view_face;
   int32_t refcount;  // changed only through refcount.h, from any thread
-  IPlugFrame *frame;               // not counted, not otherwise used
-  // While attached, else null. On Linux the view's record of
-  // plug_view_linux.cpp: the editor process and the run loop's handlers.
-  struct editor_host *editor_host;
+  IPlugFrame *frame;               // not counted; on Linux asked for the run loop
   // Not counted. The controller clears it when it goes first, so a view the
   // host still holds never reaches a freed controller.
   struct controller *controller;
-  uintptr_t timer_id;
+  // The open editor, else null.
+#if defined(_WIN32)
+  struct editor_host *editor_host;
+  uintptr_t timer_id;  // the idle timer on the editor window
+#else
+  // The editor process and the run loop's handlers (plug_view_linux.cpp).
+  struct plug_view_linux_editor *linux_editor;
+#endif
 };
 
 // [main thread] A new view with reference count 1, listed in the

@@ -1,4 +1,4 @@
-#include "plug_view_linux.h"
+#include "plug_view_editor.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,20 +9,20 @@
 #include "abi_run_loop.h"
 #include "editor_client.h"
 #include "engine/parameters.h"
-#include "module_entry.h"
+#include "module_dirs.h"
 #include "object_faces.h"
 #include "plug_view.h"
 
 // The faces of the view's editor: the two handlers the host's run loop calls.
-enum editor_host_face {
-  editor_host_face_events,  // also FUnknown
-  editor_host_face_timer,
+enum linux_editor_face {
+  linux_editor_face_events,  // also FUnknown
+  linux_editor_face_timer,
 };
 
-// The view's editor in the Linux module: the editor process and its run-loop
+// The view's editor in the Linux module: the skarrow-editor process and its run-loop
 // handlers. Freed when the view is done with it and the host has released
 // both handlers.
-struct editor_host {
+struct plug_view_linux_editor {
   IEventHandler events;
   ITimerHandler timer;
   int32_t references;  // the view's one, plus whatever the host holds; through refcount.h
@@ -33,7 +33,7 @@ struct editor_host {
   uint8_t in_run_loop;  // both handlers registered
 };
 
-static_assert(offsetof(editor_host, timer) == editor_host_face_timer * sizeof(void *));
+static_assert(offsetof(plug_view_linux_editor, timer) == linux_editor_face_timer * sizeof(void *));
 
 namespace {
 
@@ -41,28 +41,28 @@ constexpr int32_t editor_width = 800, editor_height = 400;
 // The same period as the Windows view's idle timer.
 constexpr uint64_t idle_period_ms = 20;
 
-void final_release(void *object) { delete static_cast<editor_host *>(object); }
+void final_release(void *object) { delete static_cast<plug_view_linux_editor *>(object); }
 
 constexpr object_face faces[] = {
-    {&FUnknown_iid, editor_host_face_events},
-    {&IEventHandler_iid, editor_host_face_events},
-    {&ITimerHandler_iid, editor_host_face_timer},
+    {&FUnknown_iid, linux_editor_face_events},
+    {&IEventHandler_iid, linux_editor_face_events},
+    {&ITimerHandler_iid, linux_editor_face_timer},
 };
-constexpr object_kind kind = {faces, int(std::size(faces)), offsetof(editor_host, references), final_release};
+constexpr object_kind kind = {faces, int(std::size(faces)), offsetof(plug_view_linux_editor, references), final_release};
 
-editor_host *from_events(void *self) {
-  return static_cast<editor_host *>(object_from_face<editor_host_face_events>(self));
+plug_view_linux_editor *from_events(void *self) {
+  return static_cast<plug_view_linux_editor *>(object_from_face<linux_editor_face_events>(self));
 }
-editor_host *from_timer(void *self) {
-  return static_cast<editor_host *>(object_from_face<editor_host_face_timer>(self));
+plug_view_linux_editor *from_timer(void *self) {
+  return static_cast<plug_view_linux_editor *>(object_from_face<linux_editor_face_timer>(self));
 }
 
 // The view's own reference.
-void drop_reference(editor_host *e) { object_release(e, kind); }
+void drop_reference(plug_view_linux_editor *e) { object_release(e, kind); }
 
 // Each handler leaves the run loop once: some hosts do not expect a handler
 // they no longer know.
-void leave_run_loop(editor_host *e) {
+void leave_run_loop(plug_view_linux_editor *e) {
   if (!e->in_run_loop) return;
   e->in_run_loop = 0;
   e->run_loop->vtbl->unregisterEventHandler(e->run_loop, &e->events);
@@ -72,7 +72,7 @@ void leave_run_loop(editor_host *e) {
 // [main thread] Reads the editor process; once it has gone the handlers
 // leave the run loop, and the view stays attached with nothing in it until
 // the host removes it.
-void serve(editor_host *e) {
+void serve(plug_view_linux_editor *e) {
   if (!e->view || !e->client || editor_client_poll(e->client)) return;
   leave_run_loop(e);
 }
@@ -82,8 +82,8 @@ void on_fd_is_set(void *self, int) { serve(from_events(self)); }
 // [main thread]
 void on_timer(void *self) { serve(from_timer(self)); }
 
-const IEventHandlerVtbl events_vtbl = {object_unknown<kind, editor_host_face_events>, on_fd_is_set};
-const ITimerHandlerVtbl timer_vtbl = {object_unknown<kind, editor_host_face_timer>, on_timer};
+const IEventHandlerVtbl events_vtbl = {object_unknown<kind, linux_editor_face_events>, on_fd_is_set};
+const ITimerHandlerVtbl timer_vtbl = {object_unknown<kind, linux_editor_face_timer>, on_timer};
 
 IRunLoop *run_loop_of(IPlugFrame *frame) {
   void *loop = nullptr;
@@ -93,13 +93,13 @@ IRunLoop *run_loop_of(IPlugFrame *frame) {
 
 }  // namespace
 
-bool plug_view_linux_supports(FIDString type) { return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0; }
+bool plug_view_editor_supports(FIDString type) { return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0; }
 
-tresult plug_view_linux_open(plug_view *v, void *parent) {
+tresult plug_view_editor_open(plug_view *v, void *parent) {
   if (!module_dir || !resources_dir) return kResultFalse;
   IRunLoop *loop = run_loop_of(v->frame);
   if (!loop) return kResultFalse;
-  editor_host *e = new (std::nothrow) editor_host{{&events_vtbl}, {&timer_vtbl}, 1, nullptr, loop, v,
+  plug_view_linux_editor *e = new (std::nothrow) plug_view_linux_editor{{&events_vtbl}, {&timer_vtbl}, 1, nullptr, loop, v,
                                                   editor_width, editor_height, 0};
   if (!e) {
     loop->vtbl->unknown.release(loop);
@@ -124,13 +124,15 @@ tresult plug_view_linux_open(plug_view *v, void *parent) {
   // gets the page's messages served.
   loop->vtbl->registerTimer(loop, &e->timer, idle_period_ms);
   e->in_run_loop = 1;
-  v->editor_host = e;
+  v->linux_editor = e;
   return kResultOk;
 }
 
-void plug_view_linux_close(plug_view *v) {
-  editor_host *e = v->editor_host;
-  v->editor_host = nullptr;
+bool plug_view_editor_is_open(const plug_view *v) { return v->linux_editor != nullptr; }
+
+void plug_view_editor_close(plug_view *v) {
+  plug_view_linux_editor *e = v->linux_editor;
+  v->linux_editor = nullptr;
   e->view = nullptr;
   leave_run_loop(e);
   e->run_loop->vtbl->unknown.release(e->run_loop);
@@ -139,19 +141,19 @@ void plug_view_linux_close(plug_view *v) {
   drop_reference(e);
 }
 
-void plug_view_linux_size(plug_view *v, ViewRect *size) {
-  const editor_host *e = v->editor_host;
+void plug_view_editor_size(plug_view *v, ViewRect *size) {
+  const plug_view_linux_editor *e = v->linux_editor;
   *size = {0, 0, e ? e->width : editor_width, e ? e->height : editor_height};
 }
 
-void plug_view_linux_resize(plug_view *v, const ViewRect *size) {
-  editor_host *e = v->editor_host;
+void plug_view_editor_resize(plug_view *v, const ViewRect *size) {
+  plug_view_linux_editor *e = v->linux_editor;
   if (size->right - size->left <= 0 || size->bottom - size->top <= 0) return;
   e->width = size->right - size->left;
   e->height = size->bottom - size->top;
 }
 
-void plug_view_linux_send(plug_view *v, int index, float value) {
-  editor_host *e = v->editor_host;
+void plug_view_editor_send(plug_view *v, int index, float value) {
+  plug_view_linux_editor *e = v->linux_editor;
   if (e && e->client && editor_client_alive(e->client)) editor_client_set_parameter(e->client, uint32_t(index), value);
 }

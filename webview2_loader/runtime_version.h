@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "editor/wv2_target_version.h"
+#include "wv2_target_version.h"
 
 struct runtime_version {
   uint32_t part[4];

@@ -198,9 +198,9 @@ TEST_F(lv2_x11_ui, shows_the_page_in_the_parent_and_carries_a_drag_on_drive) {
   EXPECT_EQ(x11_test_children(x, x.parent), std::vector<Window>{editor});
   EXPECT_EQ(host.resized_width, 800);
   EXPECT_EQ(host.resized_height, 400);
-  const std::vector<pid_t> helpers = probe_children();
-  ASSERT_EQ(helpers.size(), 1u);
-  for (const std::string& target : probe_descriptors(helpers[0])) {
+  const std::vector<pid_t> editor_pids = probe_children();
+  ASSERT_EQ(editor_pids.size(), 1u);
+  for (const std::string& target : probe_descriptors(editor_pids[0])) {
     EXPECT_NE(target, probe_own_descriptor(leaky[0]));
     EXPECT_NE(target, probe_own_descriptor(leaky[1]));
   }
@@ -318,9 +318,9 @@ TEST_F(lv2_x11_ui, a_killed_editor_closes_the_ui_and_a_new_one_starts) {
   handle = open(bundle_dir());
   ASSERT_NE(handle, nullptr);
   ASSERT_TRUE(wait_for_page());
-  std::vector<pid_t> helpers = probe_children();
-  ASSERT_EQ(helpers.size(), 1u);
-  kill(helpers[0], SIGKILL);
+  std::vector<pid_t> editor_pids = probe_children();
+  ASSERT_EQ(editor_pids.size(), 1u);
+  kill(editor_pids[0], SIGKILL);
   ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return last_idle == 1; }));
   EXPECT_TRUE(no_editor_process_left());  // reaped: no zombie
   set_port(2, 10);
@@ -372,19 +372,19 @@ TEST_F(lv2_x11_ui, the_editor_leaves_when_its_host_dies) {
     if (!x11_test_open(own)) _exit(1);
     x = own;
     LV2UI_Handle ui = open(bundle_dir());
-    pid_t helper = ui ? probe_children().at(0) : 0;
-    if (write(report[1], &helper, sizeof helper) != sizeof helper) _exit(2);
+    pid_t editor_pid = ui ? probe_children().at(0) : 0;
+    if (write(report[1], &editor_pid, sizeof editor_pid) != sizeof editor_pid) _exit(2);
     _exit(0);  // no cleanup: the socket closes with the process
   }
   close(report[1]);
-  pid_t helper = 0;
-  ASSERT_EQ(read(report[0], &helper, sizeof helper), ssize_t(sizeof helper));
+  pid_t editor_pid = 0;
+  ASSERT_EQ(read(report[0], &editor_pid, sizeof editor_pid), ssize_t(sizeof editor_pid));
   close(report[0]);
-  ASSERT_GT(helper, 0);
+  ASSERT_GT(editor_pid, 0);
   int status = 0;
   ASSERT_EQ(waitpid(dying_host, &status, 0), dying_host);
   // Now our child, as the subreaper: it ends by itself, normally.
-  ASSERT_EQ(waitpid(helper, &status, 0), helper);
+  ASSERT_EQ(waitpid(editor_pid, &status, 0), editor_pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
@@ -443,11 +443,11 @@ TEST_F(lv2_x11_ui, the_news_store_waits_for_a_lock_held_by_another_process) {
 
   handle = open(bundle_dir());
   ASSERT_NE(handle, nullptr);
-  pid_t helper = 0;
+  pid_t editor_pid = 0;
   for (pid_t pid : probe_children())
-    if (pid != holder.pid) helper = pid;
-  ASSERT_GT(helper, 0);
-  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return probe_waits_in_fcntl(helper); }));
+    if (pid != holder.pid) editor_pid = pid;
+  ASSERT_GT(editor_pid, 0);
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return probe_waits_in_fcntl(editor_pid); }));
   EXPECT_EQ(config.read("nuvix-news"), "");
   EXPECT_EQ(last_idle, 0);  // the host's UI thread goes on
 

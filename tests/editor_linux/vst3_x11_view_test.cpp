@@ -257,9 +257,9 @@ TEST_F(vst3_x11_view, without_run_loop_or_editor_process_the_view_stays_empty) {
 TEST_F(vst3_x11_view, a_killed_editor_leaves_the_run_loop_and_reopens) {
   ASSERT_EQ(attach(), kResultOk);
   ASSERT_TRUE(wait_for_page());
-  std::vector<pid_t> helpers = probe_children();
-  ASSERT_EQ(helpers.size(), 1u);
-  kill(helpers[0], SIGKILL);
+  std::vector<pid_t> editor_pids = probe_children();
+  ASSERT_EQ(editor_pids.size(), 1u);
+  kill(editor_pids[0], SIGKILL);
   ASSERT_TRUE(x11_test_pump_until(x, step(), [&] { return frame.loop.handler == nullptr; }));
   EXPECT_EQ(frame.loop.timer, nullptr);
   EXPECT_TRUE(no_editor_process_left());

@@ -137,12 +137,13 @@ void editor_fixture::gesture(char kind, void* context, uint32_t index, float val
   if (self->on_gesture) self->on_gesture(kind, index, value);
 }
 
-void editor_fixture::handle_text(editor_host* host, const char* text) {
+void editor_fixture::handle_text(const char* text, editor_text_sender send_text, void* send_context) {
   editor_fixture* self = active;
   AcquireSRWLockExclusive(&self->lock);
-  self->module_calls.push_back({host, 'm', 0, 0.0f, 0.0f, GetCurrentThreadId(), system_string(text)});
+  self->module_calls.push_back(
+      {static_cast<editor_host*>(send_context), 'm', 0, 0.0f, 0.0f, GetCurrentThreadId(), system_string(text)});
   ReleaseSRWLockExclusive(&self->lock);
-  if (self->on_text && strncmp(text, "marker ", 7) != 0) self->on_text(host, text);
+  if (self->on_text && strncmp(text, "marker ", 7) != 0) self->on_text(text, send_text, send_context);
 }
 
 void editor_fixture::record(standin_probe* probe, HWND window, const char* entry) {

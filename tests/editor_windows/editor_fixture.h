@@ -74,7 +74,7 @@ class editor_fixture {
 
   // Hooks a test may set: run inside the module's callbacks / the handler.
   std::function<void(char kind, uint32_t index, float value)> on_gesture;
-  std::function<void(editor_host* host, const char* text)> on_text;
+  std::function<void(const char* text, editor_text_sender send_text, void* send_context)> on_text;
 
   // Entries in the temporary folder named like the editor's ("vin", from "vino").
   std::vector<std::string> temp_entries() const;
@@ -97,7 +97,7 @@ class editor_fixture {
   static void begin(void* context, uint32_t index, float value) { gesture('b', context, index, value); }
   static void set(void* context, uint32_t index, float value) { gesture('s', context, index, value); }
   static void end(void* context, uint32_t index, float value) { gesture('e', context, index, value); }
-  static void handle_text(editor_host* host, const char* text);
+  static void handle_text(const char* text, editor_text_sender send_text, void* send_context);
 
   struct slot {
     editor_fixture* fixture;

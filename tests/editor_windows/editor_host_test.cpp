@@ -441,7 +441,8 @@ TEST_F(editor_host_fixture, values_reach_the_page_from_every_thread) {
 
   // The editor thread itself, from inside the message handler.
   f.clear_records();
-  f.on_text = [](editor_host* h, const char*) {
+  f.on_text = [](const char*, editor_text_sender, void* context) {
+    editor_host* h = static_cast<editor_host*>(context);
     editor_host_set_parameter(h, 2, 7.0f);
     editor_host_send_text(h, "nuvixV1 initDone ");
   };

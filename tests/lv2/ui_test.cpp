@@ -12,7 +12,7 @@
 #include <lv2/ui/ui.h>
 
 #include "editor_fixture.h"
-#include "ui.h"
+#include "ui_windows.h"
 
 #ifndef SKARROW_LV2_MODULE_PATH
 #error "SKARROW_LV2_MODULE_PATH names the built module"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
-#include "news_store.h"
+#include "news_store_windows.h"
 #include "news_test_support.h"
 
 namespace {

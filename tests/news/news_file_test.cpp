@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "alloc_hooks.h"
-#include "news_store.h"
+#include "news_store_windows.h"
 #include "news_test_fixture.h"
 
 namespace {
@@ -98,7 +98,7 @@ TEST_F(news_store_fixture, init_without_memory_sends_a_prefix_of_its_answer) {
   std::vector<size_t> lengths;
   lengths.reserve(100);  // grown inside the checks, it would count as a leak
   each_allocation_failing(
-      [] { news_test_clear_sent(); }, [] { news_store_handle_message(news_test_host(), "nuvixV1 init u1"); },
+      [] { news_test_clear_sent(); }, [] { news_store_handle_message("nuvixV1 init u1", news_test_record, news_test_host()); },
       [&](long failing) {
         std::vector<std::string> sent = news_test_sent();
         ASSERT_LE(sent.size(), full.size());
@@ -119,7 +119,7 @@ TEST_F(news_store_fixture, updates_without_memory_change_nothing_or_everything) 
           put("nuvix-news", "AAAAAAAA old");
           put("u1\\latest", "AAAAAAAA old");
         },
-        [&] { news_store_handle_message(news_test_host(), text); },
+        [&] { news_store_handle_message(text, news_test_record, news_test_host()); },
         [&](long failing) {
           std::string after = std::string(text).find("u1") != std::string::npos ? disk("u1\\latest") : disk("nuvix-news");
           EXPECT_EQ(after, failing ? "AAAAAAAA old" : "BBBBBBBB new") << text << " failing " << failing;
@@ -128,7 +128,7 @@ TEST_F(news_store_fixture, updates_without_memory_change_nothing_or_everything) 
   // A conflict whose content cannot be read back is not answered.
   put("nuvix-news", "CCCCCCCC current");
   each_allocation_failing(
-      [] { news_test_clear_sent(); }, [] { news_store_handle_message(news_test_host(), "nuvixV1 syncNews AAAAAAAA x"); },
+      [] { news_test_clear_sent(); }, [] { news_store_handle_message("nuvixV1 syncNews AAAAAAAA x", news_test_record, news_test_host()); },
       [&](long failing) {
         std::vector<std::string> expected;
         if (!failing) expected.push_back("nuvixV1 syncNewsConflict CCCCCCCC current");

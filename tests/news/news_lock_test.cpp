@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "news_store.h"
+#include "news_store_windows.h"
 #include "news_test_fixture.h"
 
 namespace {
@@ -45,7 +45,7 @@ struct message_thread {
   HANDLE thread;
   explicit message_thread(const char* t) : text(t) {
     thread = CreateThread(nullptr, 0, [](void* p) -> DWORD {
-      news_store_handle_message(news_test_host(), static_cast<message_thread*>(p)->text);
+      news_store_handle_message(static_cast<message_thread*>(p)->text, news_test_record, news_test_host());
       return 0;
     }, this, 0, nullptr);
   }

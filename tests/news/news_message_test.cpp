@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "news_store.h"
+#include "news_store_windows.h"
 #include "news_test_fixture.h"
 
 namespace {
@@ -165,9 +165,9 @@ TEST_P(message_table, replies_and_disk) {
   if (c.before.system != absent) put("nuvix-system", c.before.system);
   if (c.before.news != absent) put("nuvix-news", c.before.news);
   if (c.before.latest != absent) put("u1\\latest", c.before.latest);
-  for (const std::string& text : c.texts) news_store_handle_message(news_test_host(), text.c_str());
+  for (const std::string& text : c.texts) news_store_handle_message(text.c_str(), news_test_record, news_test_host());
   EXPECT_EQ(news_test_sent(), c.replies);
-  for (editor_host* host : news_test_sent_hosts()) EXPECT_EQ(host, news_test_host());
+  for (void* host : news_test_sent_hosts()) EXPECT_EQ(host, news_test_host());
   EXPECT_EQ(disk("nuvix-system"), c.after.system);
   EXPECT_EQ(disk("nuvix-news"), c.after.news);
   EXPECT_EQ(disk("u1\\latest"), c.after.latest);
@@ -177,11 +177,11 @@ INSTANTIATE_TEST_SUITE_P(news, message_table, ::testing::ValuesIn(message_cases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(news_store_fixture, ids_with_spaces_and_non_ascii_name_their_folder) {
-  news_store_handle_message(news_test_host(), "nuvixV1 syncLatestForce caf\xc3\xa9 data");
+  news_store_handle_message("nuvixV1 syncLatestForce caf\xc3\xa9 data", news_test_record, news_test_host());
   put("my id\\latest", "spaced");
   EXPECT_EQ(disk("caf\xc3\xa9\\latest"), "data");
-  news_store_handle_message(news_test_host(), "nuvixV1 init my id");
-  news_store_handle_message(news_test_host(), "nuvixV1 init caf\xc3\xa9");
+  news_store_handle_message("nuvixV1 init my id", news_test_record, news_test_host());
+  news_store_handle_message("nuvixV1 init caf\xc3\xa9", news_test_record, news_test_host());
   EXPECT_EQ(news_test_sent(), (std::vector<std::string>{"nuvixV1 initLatest spaced", "nuvixV1 initDone ",
                                                         "nuvixV1 initLatest data", "nuvixV1 initDone "}));
 }
@@ -197,7 +197,7 @@ TEST_F(news_store_fixture, init_sends_nothing_when_any_read_fails) {
     news_test_remove_tree(file(broken));
     ASSERT_TRUE(CreateDirectoryW(file(broken).c_str(), nullptr));
     news_test_clear_sent();
-    news_store_handle_message(news_test_host(), "nuvixV1 init u1");
+    news_store_handle_message("nuvixV1 init u1", news_test_record, news_test_host());
     EXPECT_EQ(news_test_sent(), std::vector<std::string>{}) << broken;
   }
 }
@@ -210,7 +210,7 @@ TEST_F(news_store_fixture, failing_files_end_messages_silently) {
   put("u1", "not a folder");
   for (const char* text : {"nuvixV1 getNews ", "nuvixV1 syncNews AAAAAAAA x", "nuvixV1 syncNewsForce x",
                            "nuvixV1 syncLatest u1 - x", "nuvixV1 syncLatestForce u1 x"})
-    news_store_handle_message(news_test_host(), text);
+    news_store_handle_message(text, news_test_record, news_test_host());
   EXPECT_EQ(news_test_sent(), std::vector<std::string>{});
   EXPECT_TRUE(news_test_is_folder(file("nuvix-news")));
   EXPECT_EQ(disk("u1"), "not a folder");
@@ -220,7 +220,7 @@ TEST_F(news_store_fixture, without_appdata_nothing_is_answered_or_written) {
   ASSERT_TRUE(news_test_set_appdata(L""));
   for (const char* text : {"nuvixV1 init u1", "nuvixV1 getNews ", "nuvixV1 newSid s", "nuvixV1 syncNews - x",
                            "nuvixV1 syncLatest u1 - x", "nuvixV1 syncNewsForce x", "nuvixV1 syncLatestForce u1 x"})
-    news_store_handle_message(news_test_host(), text);
+    news_store_handle_message(text, news_test_record, news_test_host());
   EXPECT_EQ(news_test_sent(), std::vector<std::string>{});
 }
 
@@ -232,13 +232,13 @@ TEST_F(news_store_fixture, unsafe_ids_touch_nothing_outside_the_maker_folder) {
                        "\xff", "\xc3"};
   for (const char* id : ids) {
     std::string i = id;
-    news_store_handle_message(news_test_host(), ("nuvixV1 syncLatestForce " + i + " data").c_str());
-    news_store_handle_message(news_test_host(), ("nuvixV1 syncLatest " + i + " - data").c_str());
-    news_store_handle_message(news_test_host(), ("nuvixV1 init " + i).c_str());
+    news_store_handle_message(("nuvixV1 syncLatestForce " + i + " data").c_str(), news_test_record, news_test_host());
+    news_store_handle_message(("nuvixV1 syncLatest " + i + " - data").c_str(), news_test_record, news_test_host());
+    news_store_handle_message(("nuvixV1 init " + i).c_str(), news_test_record, news_test_host());
   }
   // Reachable through init only: ids may hold spaces there.
   for (const char* id : {" ", ". .", ".. ", " .."})
-    news_store_handle_message(news_test_host(), (std::string("nuvixV1 init ") + id).c_str());
+    news_store_handle_message((std::string("nuvixV1 init ") + id).c_str(), news_test_record, news_test_host());
   EXPECT_EQ(news_test_sent(), std::vector<std::string>{});
   EXPECT_EQ(news_test_list(outer), std::vector<std::string>{"roaming"});
   EXPECT_EQ(news_test_list(appdata), std::vector<std::string>{"Quenvar"});

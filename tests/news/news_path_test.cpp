@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "news_store.h"
+#include "news_store_windows.h"
 #include "news_test_fixture.h"
 
 namespace {
@@ -142,8 +142,8 @@ TEST_F(news_store_fixture, appdata_named_outside_the_ansi_code_page) {
   const std::wstring user = outer + L"\\Plug-ins \u00dcberblick \u2713 \u97f3";
   ASSERT_TRUE(CreateDirectoryW(user.c_str(), nullptr));
   ASSERT_TRUE(news_test_set_appdata(user));
-  news_store_handle_message(news_test_host(), "nuvixV1 syncLatestForce u1 L0000001 x");
-  news_store_handle_message(news_test_host(), "nuvixV1 init u1");
+  news_store_handle_message("nuvixV1 syncLatestForce u1 L0000001 x", news_test_record, news_test_host());
+  news_store_handle_message("nuvixV1 init u1", news_test_record, news_test_host());
   EXPECT_EQ(news_test_sent(), (std::vector<std::string>{"nuvixV1 initLatest L0000001 x", "nuvixV1 initDone "}));
   std::string content;
   EXPECT_TRUE(news_test_read_raw(user + L"\\Quenvar\\u1\\latest", content));

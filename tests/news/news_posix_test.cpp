@@ -47,13 +47,12 @@ class news_posix : public testing::Test {
     sent.clear();
   }
   void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
-  void send(const std::string& text) { news_store_handle_message(nullptr, text.c_str()); }
+  void send(const std::string& text) { news_store_handle_message(text.c_str(), record, nullptr); }
+  static void record(void*, const char* text) { sent.emplace_back(text); }
   std::string root, base;
 };
 
 }  // namespace
-
-void editor_host_send_text(editor_host*, const char* text) { sent.emplace_back(text); }
 
 TEST_F(news_posix, init_reads_the_three_files_and_keeps_lf) {
   send("nuvixV1 init u1");

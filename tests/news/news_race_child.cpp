@@ -12,7 +12,7 @@
 #include <string>
 
 #include "news_race_content.h"
-#include "news_store.h"
+#include "news_store_windows.h"
 #include "news_test_support.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -27,10 +27,10 @@ int wmain(int argc, wchar_t** argv) {
   std::string result;
   if (mode == L"sync") {
     std::string text = "nuvixV1 syncNews AAAAAAAA " + news_race_content(n);
-    news_store_handle_message(news_test_host(), text.c_str());
+    news_store_handle_message(text.c_str(), news_test_record, news_test_host());
   } else if (mode == L"force") {
     std::string text = "nuvixV1 syncNewsForce " + news_race_content(n);
-    for (int i = 0; i < 20; ++i) news_store_handle_message(news_test_host(), text.c_str());
+    for (int i = 0; i < 20; ++i) news_store_handle_message(text.c_str(), news_test_record, news_test_host());
   } else if (mode == L"read") {
     const char* news[] = {news_store_news_file};
     for (int i = 0; i < 200 && status == 0; ++i) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "news_race_content.h"
-#include "news_store.h"
+#include "news_store_windows.h"
 #include "news_test_fixture.h"
 
 namespace {
@@ -84,7 +84,7 @@ class news_race : public news_store_fixture {
 
 TEST_F(news_race, one_of_many_updates_with_the_same_token_applies) {
   const int writers = 8;
-  news_store_handle_message(news_test_host(), (std::string("nuvixV1 syncNewsForce ") + news_race_original).c_str());
+  news_store_handle_message((std::string("nuvixV1 syncNewsForce ") + news_race_original).c_str(), news_test_record, news_test_host());
   std::vector<child> children;
   for (int i = 0; i < writers; ++i) children.push_back({L"sync", i, {}});
   for (int i = 0; i < 3; ++i) children.push_back({L"read", i, {}});
@@ -110,7 +110,7 @@ TEST_F(news_race, one_of_many_updates_with_the_same_token_applies) {
 
 TEST_F(news_race, readers_never_see_a_partial_or_emptied_file) {
   const int writers = 4;
-  news_store_handle_message(news_test_host(), (std::string("nuvixV1 syncNewsForce ") + news_race_original).c_str());
+  news_store_handle_message((std::string("nuvixV1 syncNewsForce ") + news_race_original).c_str(), news_test_record, news_test_host());
   std::vector<child> children;
   for (int i = 0; i < writers; ++i) children.push_back({L"force", i, {}});
   for (int i = 0; i < 4; ++i) children.push_back({L"read", i, {}});

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-editor_host* news_test_host(int n) {
+void* news_test_host(int n) {
   static char hosts[8];
-  return reinterpret_cast<editor_host*>(&hosts[n % 8]);
+  return &hosts[n % 8];
 }
 
 std::wstring news_test_widen(const std::string& text) {

@@ -1,22 +1,26 @@
 // What the news tests share: a temporary APPDATA folder per test, raw file
 // access to see what lies on disk, and a recorder standing in for the editor
-// host's text channel.
+// host's text channel as the store's reply callback.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "editor_host.h"
-
-// Texts handed to editor_host_send_text, in order. The recorder allocates
+// The recorder: the store's reply callback in the tests. It allocates
 // nothing, so allocation-failure tests see only the store's own allocations.
+void news_test_record(void* context, const char* text);
+
+// Texts handed to the recorder, in order.
 std::vector<std::string> news_test_sent();
 void news_test_clear_sent();
-// Which host each recorded text went to, in the same order.
-std::vector<editor_host*> news_test_sent_hosts();
+// Which context each recorded text came with, in the same order.
+std::vector<void*> news_test_sent_hosts();
 
-// Any address serves: the recorder never looks inside.
-editor_host* news_test_host(int n = 1);
+// A context for the store's replies; any address serves: the recorder never
+// looks inside.
+void* news_test_host(int n = 1);
 
 std::wstring news_test_widen(const std::string& text);
 std::string news_test_narrow(const std::wstring& text);

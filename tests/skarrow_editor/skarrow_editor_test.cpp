@@ -1,4 +1,4 @@
-// The editor process and its client, with a probe page in place of the
+// The skarrow-editor program and its client, with a probe page in place of the
 // editor's: only strings cross the bridge, texts with line feeds and
 // backslashes survive both ways, the news store answers inside the editor
 // process, and the client keeps the values.
@@ -35,7 +35,7 @@ bool has(const heard& h) {
 
 }  // namespace
 
-TEST(editor_process, carries_strings_both_ways_and_answers_news_itself) {
+TEST(skarrow_editor, carries_strings_both_ways_and_answers_news_itself) {
   char pattern[] = "/tmp/skarrow-config-XXXXXX";
   ASSERT_TRUE(mkdtemp(pattern));
   const std::string config = pattern;
@@ -78,7 +78,7 @@ TEST(editor_process, carries_strings_both_ways_and_answers_news_itself) {
 
 // An editor process that shows its window and then hangs, deaf to its socket
 // closing: destroying the client ends it all the same and leaves no process.
-TEST(editor_process, a_hung_editor_is_ended_on_destroy) {
+TEST(skarrow_editor, a_hung_editor_is_ended_on_destroy) {
   char pattern[] = "/tmp/skarrow-hung-XXXXXX";
   ASSERT_TRUE(mkdtemp(pattern));
   const std::string program = std::string(pattern) + "/skarrow-editor";

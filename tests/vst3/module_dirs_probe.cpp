@@ -1,6 +1,6 @@
 // A module built from the real entry code with one more export, so a test
 // can see the folders the entry code derived when the system loaded it.
-#include "module_entry.h"
+#include "module_dirs.h"
 
 #if defined(_WIN32)
 #define PROBE_EXPORT __declspec(dllexport)

@@ -7,7 +7,7 @@
 #endif
 
 #include "alloc_hooks.h"
-#include "module_entry.h"
+#include "module_dirs.h"
 #include "module_loader.h"
 
 namespace {

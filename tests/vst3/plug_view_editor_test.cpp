@@ -11,7 +11,7 @@
 #include "abi_plug_view.h"
 #include "controller.h"
 #include "editor_fixture.h"
-#include "module_entry.h"
+#include "module_dirs.h"
 #include "processor.h"
 #include "test_objects.h"
 

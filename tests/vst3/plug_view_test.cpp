@@ -7,6 +7,8 @@
 
 #include "abi_plug_view.h"
 #include "controller.h"
+#include "plug_view.h"
+#include "plug_view_editor.h"
 #include "test_objects.h"
 
 namespace {
@@ -54,7 +56,7 @@ TEST_F(vst3_plug_view, platform_types) {
     }
   }
   EXPECT_EQ(v->attached(view, nullptr, "HWND"), kInvalidArgument);
-  EXPECT_EQ(reinterpret_cast<plug_view *>(view)->editor_host, nullptr);
+  EXPECT_FALSE(plug_view_editor_is_open(reinterpret_cast<plug_view *>(view)));
 }
 
 // Detached: the default size, nothing to resize, nothing handled.
