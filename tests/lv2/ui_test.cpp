@@ -122,7 +122,8 @@ TEST_F(lv2_windows_ui, embeds_in_the_parent_or_opens_on_its_own) {
     SCOPED_TRACE(with_parent ? "parent" : "top-level");
     ASSERT_NE(open(with_parent, false), nullptr);
     ASSERT_EQ(window(), editor()->editor_window);
-    EXPECT_TRUE(IsWindowVisible(window()));
+    // The editor thread shows the window just after creation returns.
+    EXPECT_TRUE(editor_fixture::pump_until([&] { return IsWindowVisible(window()) != FALSE; }));
     EXPECT_EQ(GetAncestor(window(), GA_PARENT), with_parent ? f.parent : GetDesktopWindow());
     RECT r;
     ASSERT_TRUE(GetWindowRect(window(), &r));
