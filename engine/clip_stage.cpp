@@ -1,6 +1,7 @@
 #include "clip_stage.h"
 
 #include "fast_math.h"
+#include "fast_math_lanes.h"
 #include "recompute.h"
 
 // The circuit: a non-inverting amplifier whose inverting node n is tied to
@@ -34,17 +35,26 @@ void update_components(clip_stage *s, bool drive_moved, bool low_moved, bool hig
   s->k = bilinear_constant(fp, s->inv_os_rate, s->limit);
 }
 
-// Takes one smoothing step for each value away from its target. Returns true
-// when anything moved.
+struct moved_values {
+  bool drive, low, high;
+};
+
+// Takes one smoothing step for each value away from its target.
+[[gnu::always_inline]] inline moved_values smooth_values(clip_stage *s) {
+  moved_values m{!(s->drive_s == s->drive_amount), !(s->low_s == s->heat_corner_low),
+                 !(s->high_s == s->heat_corner_high)};
+  if (m.drive) s->drive_s = smoother_step_absolute(s->drive_s, s->drive_amount, &s->smoothing);
+  if (m.low) s->low_s = smoother_step_relative(s->low_s, s->heat_corner_low, &s->smoothing);
+  if (m.high) s->high_s = smoother_step_relative(s->high_s, s->heat_corner_high, &s->smoothing);
+  return m;
+}
+
+// The smoothing step and the components of what moved. Returns true when
+// anything moved.
 bool smooth(clip_stage *s) {
-  bool drive_moved = !(s->drive_s == s->drive_amount);
-  bool low_moved = !(s->low_s == s->heat_corner_low);
-  bool high_moved = !(s->high_s == s->heat_corner_high);
-  if (!(drive_moved || low_moved || high_moved)) return false;
-  if (drive_moved) s->drive_s = smoother_step_absolute(s->drive_s, s->drive_amount, &s->smoothing);
-  if (low_moved) s->low_s = smoother_step_relative(s->low_s, s->heat_corner_low, &s->smoothing);
-  if (high_moved) s->high_s = smoother_step_relative(s->high_s, s->heat_corner_high, &s->smoothing);
-  update_components(s, drive_moved, low_moved, high_moved);
+  moved_values m = smooth_values(s);
+  if (!(m.drive || m.low || m.high)) return false;
+  update_components(s, m.drive, m.low, m.high);
   return true;
 }
 
@@ -117,16 +127,131 @@ void compute_coefficients(clip_stage *s) {
   s->r_rail = R * y3;
   s->e_leg = -g_ground_leg * s->r_rail;
   s->e_c2 = -C2 * s->r_rail;
-  s->e_out = g2 * s->r_rail + y3;
-  s->off_hi = clip_rail_high * s->e_out;
-  s->off_lo = clip_rail_low * s->e_out;
+  float e_out = g2 * s->r_rail + y3;
+  s->off_hi = clip_rail_high * e_out;
+  s->off_lo = clip_rail_low * e_out;
   float i2 = diode_is_over_vt * s->r_rail;
   s->rd_scale = fast_rcp(s->r_rail) * diode_vt;
   s->rd_arg = fast_ln(i2) + i2;
   s->rd_base = fast_omega(s->rd_arg);
 }
 
+// The component update and compute_coefficients, four steps at once: the
+// same operations lane by lane. c1 and c2 hold the capacitances of the step
+// before at index −1.
+struct coefficient_lanes {
+  lanes k, g1, C1, C2, a_leg, b_leg, r_fb, x_gain, d_scale, d_arg, d_base;
+  lanes r_rail, e_leg, e_c2, off_hi, off_lo, rd_scale, rd_arg, rd_base;
+};
+
+[[gnu::always_inline]] inline void components_lanes(const clip_stage *s, lanes drive, lanes low, lanes high,
+                                                    lanes *R, lanes *C1, lanes *C2, lanes *k) {
+  *R = drive * r_drive_span + r_min;
+  *C1 = lanes_rcp(low) * c1_scale;
+  *C2 = lanes_rcp(high) * c2_scale;
+  lanes P = *C1 * *R * *C2;
+  lanes Q = lanes_rcp(P);
+  lanes fp = lanes_select(Q < smallest_normal_float, lanes{}, lanes_sqrt(Q) * natural_scale);
+  *k = lanes_bilinear_constant(fp, s->inv_os_rate, s->limit);
+}
+
+[[gnu::always_inline]] inline coefficient_lanes coefficients_lanes(const clip_stage *s, lanes R, lanes C1, lanes C2,
+                                                                   lanes k, lanes C1_prev, lanes C2_prev) {
+  coefficient_lanes c;
+  c.k = k, c.C1 = C1, c.C2 = C2;
+  lanes g1 = k * C1 + (C1 - C1_prev) * s->os_rate;
+  lanes g2 = k * C2 + (C2 - C2_prev) * s->os_rate;
+  lanes y1 = lanes_rcp(g1 + g_ground_leg);
+  c.g1 = g1;
+  c.a_leg = g1 * y1;
+  c.b_leg = -C1 * y1;
+  lanes y2 = lanes_rcp(R * g2 + 1.0f);
+  c.r_fb = -y2 * R;
+  c.x_gain = ((g1 * c.a_leg - g1) - g2) * c.r_fb + y2;
+  c.d_scale = lanes_times_double(lanes_rcp(c.r_fb), -diode_vt_double);
+  lanes i1 = -diode_is_over_vt * c.r_fb;
+  c.d_arg = lanes_ln(i1) + i1;
+  c.d_base = lanes_omega(c.d_arg);
+  lanes y3 = lanes_rcp((g_ground_leg * c.a_leg + g2) * R + 1.0f);
+  c.r_rail = R * y3;
+  c.e_leg = -g_ground_leg * c.r_rail;
+  c.e_c2 = -C2 * c.r_rail;
+  lanes e_out = g2 * c.r_rail + y3;
+  c.off_hi = clip_rail_high * e_out;
+  c.off_lo = clip_rail_low * e_out;
+  lanes i2 = diode_is_over_vt * c.r_rail;
+  c.rd_scale = lanes_rcp(c.r_rail) * diode_vt;
+  c.rd_arg = lanes_ln(i2) + i2;
+  c.rd_base = lanes_omega(c.rd_arg);
+  return c;
+}
+
+inline lanes lanes_load(const float *p) {
+  lanes v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void lanes_store(float *p, lanes v) { __builtin_memcpy(p, &v, sizeof v); }
+
 }  // namespace
+
+bool clip_stage_prepare(clip_stage *s, uint32_t count, clip_batch *b) {
+  if (s->settled) {
+    b->k[0] = s->k, b->g1[0] = s->g1, b->C1[0] = s->C1, b->C2[0] = s->C2, b->a_leg[0] = s->a_leg;
+    b->b_leg[0] = s->b_leg, b->r_fb[0] = s->r_fb, b->x_gain[0] = s->x_gain, b->d_scale[0] = s->d_scale;
+    b->d_arg[0] = s->d_arg, b->d_base[0] = s->d_base, b->r_rail[0] = s->r_rail, b->e_leg[0] = s->e_leg;
+    b->e_c2[0] = s->e_c2, b->off_hi[0] = s->off_hi, b->off_lo[0] = s->off_lo, b->rd_scale[0] = s->rd_scale;
+    b->rd_arg[0] = s->rd_arg, b->rd_base[0] = s->rd_base;
+    return false;
+  }
+  // The smoothers run ahead. The steps' flags follow clip_stage_advance; the
+  // coefficients of every step are computed below, also of the steps that
+  // advance would have skipped: their inputs, and so their bits, are those
+  // of the step before.
+  constexpr uint32_t L = 4, padded = stage_batch;
+  float drive[padded], low[padded], high[padded];
+  for (uint32_t i = 0; i < count; ++i) {
+    moved_values m = smooth_values(s);
+    bool moved = m.drive || m.low || m.high;
+    s->coefficients_stale = moved;
+    s->settled = !moved;
+    drive[i] = s->drive_s, low[i] = s->low_s, high[i] = s->high_s;
+  }
+  const uint32_t groups = (count + L - 1) / L;
+  for (uint32_t i = count; i < groups * L; ++i) drive[i] = drive[count - 1], low[i] = low[count - 1], high[i] = high[count - 1];
+
+  // Components; the capacitances with those of the step before at index 0.
+  float R[padded], k[padded], C1[padded + 1], C2[padded + 1];
+  C1[0] = s->C1_prev, C2[0] = s->C2_prev;
+  for (uint32_t g = 0; g < groups * L; g += L) {
+    lanes r, c1, c2, kk;
+    components_lanes(s, lanes_load(drive + g), lanes_load(low + g), lanes_load(high + g), &r, &c1, &c2, &kk);
+    lanes_store(R + g, r), lanes_store(k + g, kk), lanes_store(C1 + 1 + g, c1), lanes_store(C2 + 1 + g, c2);
+  }
+  for (uint32_t g = 0; g < groups * L; g += L) {
+    coefficient_lanes c = coefficients_lanes(s, lanes_load(R + g), lanes_load(C1 + 1 + g), lanes_load(C2 + 1 + g),
+                                             lanes_load(k + g), lanes_load(C1 + g), lanes_load(C2 + g));
+    lanes_store(b->k + g, c.k), lanes_store(b->g1 + g, c.g1), lanes_store(b->C1 + g, c.C1);
+    lanes_store(b->C2 + g, c.C2), lanes_store(b->a_leg + g, c.a_leg), lanes_store(b->b_leg + g, c.b_leg);
+    lanes_store(b->r_fb + g, c.r_fb), lanes_store(b->x_gain + g, c.x_gain), lanes_store(b->d_scale + g, c.d_scale);
+    lanes_store(b->d_arg + g, c.d_arg), lanes_store(b->d_base + g, c.d_base), lanes_store(b->r_rail + g, c.r_rail);
+    lanes_store(b->e_leg + g, c.e_leg), lanes_store(b->e_c2 + g, c.e_c2), lanes_store(b->off_hi + g, c.off_hi);
+    lanes_store(b->off_lo + g, c.off_lo), lanes_store(b->rd_scale + g, c.rd_scale);
+    lanes_store(b->rd_arg + g, c.rd_arg), lanes_store(b->rd_base + g, c.rd_base);
+  }
+
+  // The stage as the last step leaves it.
+  const uint32_t last = count - 1;
+  s->R = R[last], s->C1 = C1[count], s->C2 = C2[count], s->k = k[last];
+  s->C1_prev = s->C1, s->C2_prev = s->C2;
+  s->g1 = b->g1[last], s->a_leg = b->a_leg[last], s->b_leg = b->b_leg[last], s->r_fb = b->r_fb[last];
+  s->x_gain = b->x_gain[last], s->d_scale = b->d_scale[last], s->d_arg = b->d_arg[last];
+  s->d_base = b->d_base[last], s->r_rail = b->r_rail[last], s->e_leg = b->e_leg[last], s->e_c2 = b->e_c2[last];
+  s->off_hi = b->off_hi[last], s->off_lo = b->off_lo[last], s->rd_scale = b->rd_scale[last];
+  s->rd_arg = b->rd_arg[last], s->rd_base = b->rd_base[last];
+  return true;
+}
 
 void clip_stage_advance(clip_stage *s) {
   // After a move, the next step still sees C1_prev ≠ C1 (or a new R): the

@@ -37,7 +37,7 @@ struct clip_stage {
 
   // Per-sample coefficients.
   float g1, a_leg, b_leg, r_fb, x_gain, d_scale, d_arg, d_base;
-  float r_rail, e_leg, e_c2, e_out, off_hi, off_lo, rd_scale, rd_arg, rd_base;
+  float r_rail, e_leg, e_c2, off_hi, off_lo, rd_scale, rd_arg, rd_base;
 
   // The per-sample coefficients depend only on values that stop changing
   // once the smoothers have settled; they are computed again only while
@@ -59,6 +59,26 @@ struct clip_state {
   pow2_guess guess;
 };
 
+// The coefficients one step's solve reads.
+struct clip_coefficients {
+  float k, g1, C1, C2, a_leg, b_leg, r_fb, x_gain, d_scale, d_arg, d_base;
+  float r_rail, e_leg, e_c2, off_hi, off_lo, rd_scale, rd_arg, rd_base;
+};
+
+// The coefficients of a batch of steps, one array per coefficient.
+struct clip_batch {
+  float k[stage_batch], g1[stage_batch], C1[stage_batch], C2[stage_batch], a_leg[stage_batch];
+  float b_leg[stage_batch], r_fb[stage_batch], x_gain[stage_batch], d_scale[stage_batch], d_arg[stage_batch];
+  float d_base[stage_batch], r_rail[stage_batch], e_leg[stage_batch], e_c2[stage_batch], off_hi[stage_batch];
+  float off_lo[stage_batch], rd_scale[stage_batch], rd_arg[stage_batch], rd_base[stage_batch];
+};
+
+[[gnu::always_inline]] inline clip_coefficients clip_batch_at(const clip_batch &b, uint32_t i) {
+  return {b.k[i],      b.g1[i],     b.C1[i],   b.C2[i],     b.a_leg[i],  b.b_leg[i],  b.r_fb[i],
+          b.x_gain[i], b.d_scale[i], b.d_arg[i], b.d_base[i], b.r_rail[i], b.e_leg[i], b.e_c2[i],
+          b.off_hi[i], b.off_lo[i],  b.rd_scale[i], b.rd_arg[i], b.rd_base[i]};
+}
+
 void clip_stage_init(clip_stage *s);
 void clip_stage_set_rate(clip_stage *s, float os_rate);
 void clip_stage_set_targets(clip_stage *s, float drive_amount, float heat_corner_low, float heat_corner_high);
@@ -68,6 +88,11 @@ void clip_stage_reset(clip_stage *s, clip_state *state);
 void clip_stage_advance(clip_stage *s);
 // Runs count samples in place, one step each.
 void clip_stage_process(clip_stage *s, clip_state *state, float *samples, uint32_t count);
+// The smoothing and coefficient part of the next count (≤ stage_batch) steps:
+// leaves the stage as count clip_stage_advance calls would and the steps'
+// coefficients in b. Returns false when they are all the same (the stage had
+// settled): then only b's first entry is filled.
+bool clip_stage_prepare(clip_stage *s, uint32_t count, clip_batch *b);
 
 // a·fast_sign(d) for a = d·c with c > 0, the same bits in every case: the
 // product by 1, -1 or +0 flips the sign of a exactly when d is below zero (a
@@ -87,7 +112,9 @@ inline float clip_times_sign_of(float a, float d) {
 // The closed-form solve of one step with the current coefficients. c may be a
 // local copy of the stage, so that the samples written meanwhile cannot alias
 // its coefficients. fast_omega returns arguments of 1e9 and more unchanged.
-[[gnu::always_inline]] inline float clip_stage_solve(const clip_stage &c, clip_state &st, float x) {
+// C: a clip_stage or clip_coefficients.
+template <typename C>
+[[gnu::always_inline]] inline float clip_stage_solve(const C &c, clip_state &st, float x) {
   const float k = c.k;
   float h_fb = k * st.v_fb + st.d_fb;
   float h_leg = k * st.v_leg + st.d_leg;

@@ -16,9 +16,14 @@ constexpr uint32_t lag = resampler_sections - 1;  // a wavefront's delay, in ste
 
 // Clipping stage, heat gain and tone stage for one oversampled sample. Once
 // both stages have settled, their coefficients come from local copies that the
-// samples written meanwhile cannot alias.
+// samples written meanwhile cannot alias. Before, the stages prepare their
+// steps a batch at a time (stage_batch), and each step reads its coefficients
+// from the batch, or from its first entry where a stage did not move.
 template <bool settled>
-struct stage_chain {
+struct stage_chain;
+
+template <>
+struct stage_chain<true> {
   engine *e;
   const clip_stage clip;
   const tone_stage tone;
@@ -26,7 +31,7 @@ struct stage_chain {
   tone_state tone_st;
   smoother heat;
 
-  explicit stage_chain(engine *en)
+  stage_chain(engine *en, uint32_t)
       : e(en), clip(en->clip_stage), tone(en->tone_stage), clip_st(en->clip_state), tone_st(en->tone_state),
         heat(en->heat_gain_smoother) {}
   ~stage_chain() {
@@ -36,18 +41,49 @@ struct stage_chain {
   }
 
   [[gnu::always_inline]] float operator()(float u) {
-    if (!settled && !e->clip_stage.settled) clip_stage_advance(&e->clip_stage);
-    float o = clip_stage_solve(settled ? clip : e->clip_stage, clip_st, u);
+    float o = clip_stage_solve(clip, clip_st, u);
     float h = smoother_next(&heat);
-    if (!settled && e->tone_stage.coefficients_stale) tone_stage_advance(&e->tone_stage);
-    return tone_stage_solve(settled ? tone : e->tone_stage, tone_st, h * o);
+    return tone_stage_solve(tone, tone_st, h * o);
+  }
+};
+
+template <>
+struct stage_chain<false> {
+  engine *e;
+  clip_state clip_st;
+  tone_state tone_st;
+  smoother heat;
+  uint32_t step = 0, steps;  // steps taken in this run, and how many it has
+  uint32_t clip_mask = 0, tone_mask = 0;  // stage_batch - 1 where a stage moves, else 0
+  clip_batch clip;
+  tone_batch tone;
+
+  stage_chain(engine *en, uint32_t n)
+      : e(en), clip_st(en->clip_state), tone_st(en->tone_state), heat(en->heat_gain_smoother), steps(n) {}
+  ~stage_chain() {
+    e->clip_state = clip_st;
+    e->tone_state = tone_st;
+    e->heat_gain_smoother = heat;
+  }
+
+  [[gnu::always_inline]] float operator()(float u) {
+    const uint32_t i = step % stage_batch;
+    if (i == 0) {
+      const uint32_t rest = steps - step, count = rest < stage_batch ? rest : stage_batch;
+      clip_mask = clip_stage_prepare(&e->clip_stage, count, &clip) ? stage_batch - 1 : 0;
+      tone_mask = tone_stage_prepare(&e->tone_stage, count, &tone) ? stage_batch - 1 : 0;
+    }
+    ++step;
+    float o = clip_stage_solve(clip_batch_at(clip, i & clip_mask), clip_st, u);
+    float h = smoother_next(&heat);
+    return tone_stage_solve(tone_batch_at(tone, i & tone_mask), tone_st, h * o);
   }
 };
 
 // At the base rate: the stages alone, interleaved.
 template <bool settled>
 [[gnu::always_inline]] inline void stages_only(engine *e, float *x, uint32_t n) {
-  stage_chain<settled> stages(e);
+  stage_chain<settled> stages(e, n);
   for (uint32_t j = 0; j < n; ++j) x[j] = stages(x[j]);
 }
 
@@ -64,7 +100,7 @@ template <typename Front, bool settled>
   wavefront_load(up, &e->upsampler, &e->upsampler_state);
   wavefront_load(down, &e->downsampler, &e->downsampler_state);
   {
-    stage_chain<settled> stages(e);
+    stage_chain<settled> stages(e, N);
     uint32_t s = 0;
     for (; s < lag; ++s) wavefront_step_sections(up, x[s], 0, int32_t(s));
     for (; s < 2 * lag; ++s) wavefront_step_sections(down, stages(wavefront_step(up, x[s])), 0, int32_t(s - lag));

@@ -2,7 +2,16 @@
 // fraction per sample; the stage smoothers snap onto the target once close.
 #pragma once
 
+#include <cstdint>
+
 #include "fast_math.h"
+
+// While a stage moves, its steps are prepared this many at a time: its
+// smoothers run ahead over them (a short sequential recurrence), then every
+// step's coefficients, which depend only on that step's smoothed values (and
+// the clipping stage's capacitances of the step before), are computed for
+// several steps at once in vector lanes.
+constexpr uint32_t stage_batch = 16;
 
 // Cutoff, threshold and pole, shared by every value smoothed with them.
 struct smoother_settings {

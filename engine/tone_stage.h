@@ -32,6 +32,22 @@ struct tone_state {
   float s_dw;
 };
 
+// The coefficients one step's solve reads.
+struct tone_coefficients {
+  float k_t, a, b, c, d, e, c_u, c_x, c_h, c_g, out_v, out_u;
+};
+
+// The coefficients of a batch of steps, one array per coefficient.
+struct tone_batch {
+  float k_t[stage_batch], a[stage_batch], b[stage_batch], c[stage_batch], d[stage_batch], e[stage_batch];
+  float c_u[stage_batch], c_x[stage_batch], c_h[stage_batch], c_g[stage_batch], out_v[stage_batch];
+  float out_u[stage_batch];
+};
+
+[[gnu::always_inline]] inline tone_coefficients tone_batch_at(const tone_batch &b, uint32_t i) {
+  return {b.k_t[i], b.a[i], b.b[i], b.c[i], b.d[i], b.e[i], b.c_u[i], b.c_x[i], b.c_h[i], b.c_g[i], b.out_v[i], b.out_u[i]};
+}
+
 void tone_stage_init(tone_stage *s);
 void tone_stage_set_rate(tone_stage *s, float os_rate);
 void tone_stage_set_target(tone_stage *s, float tone_amount);
@@ -41,10 +57,16 @@ void tone_stage_reset(tone_stage *s, tone_state *state);
 void tone_stage_advance(tone_stage *s);
 // Runs count samples in place, one step each.
 void tone_stage_process(tone_stage *s, tone_state *state, float *samples, uint32_t count);
+// The smoothing and coefficient part of the next count (≤ stage_batch) steps,
+// as clip_stage_prepare: false when they are all the same (only b's first
+// entry is filled).
+bool tone_stage_prepare(tone_stage *s, uint32_t count, tone_batch *b);
 
 // One step with the current coefficients. c may be a local copy of the stage,
 // so that the samples written meanwhile cannot alias its coefficients.
-[[gnu::always_inline]] inline float tone_stage_solve(const tone_stage &c, tone_state &st, float x) {
+// C: a tone_stage or tone_coefficients.
+template <typename C>
+[[gnu::always_inline]] inline float tone_stage_solve(const C &c, tone_state &st, float x) {
   const float k = c.k_t;
   float h_v = k * st.s_v + st.s_dv;
   float h_w = k * st.s_w + st.s_dw;
