@@ -136,102 +136,101 @@ void compute_coefficients(clip_stage *s) {
   s->rd_base = fast_omega(s->rd_arg);
 }
 
-// The component update and compute_coefficients, four steps at once: the
-// same operations lane by lane. c1 and c2 hold the capacitances of the step
-// before at index −1.
+// The component update and compute_coefficients for several steps at once:
+// the same operations lane by lane (V: lanes4 or lanes8, fast_math_lanes.h,
+// whose functions are all inlined, so no vector crosses a call).
+// The lane functions are compiled where the templates below are instantiated,
+// at the end of this file: the warning stays off from here to the end.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <typename V>
 struct coefficient_lanes {
-  lanes k, g1, C1, C2, a_leg, b_leg, r_fb, x_gain, d_scale, d_arg, d_base;
-  lanes r_rail, e_leg, e_c2, off_hi, off_lo, rd_scale, rd_arg, rd_base;
+  V k, g1, C1, C2, a_leg, b_leg, r_fb, x_gain, d_scale, d_arg, d_base;
+  V r_rail, e_leg, e_c2, off_hi, off_lo, rd_scale, rd_arg, rd_base;
 };
 
-[[gnu::always_inline]] inline void components_lanes(const clip_stage *s, lanes drive, lanes low, lanes high,
-                                                    lanes *R, lanes *C1, lanes *C2, lanes *k) {
+template <typename V>
+[[gnu::always_inline]] inline void components_lanes(const clip_stage *s, V drive, V low, V high, V *R, V *C1, V *C2,
+                                                    V *k) {
   *R = drive * r_drive_span + r_min;
   *C1 = lanes_rcp(low) * c1_scale;
   *C2 = lanes_rcp(high) * c2_scale;
-  lanes P = *C1 * *R * *C2;
-  lanes Q = lanes_rcp(P);
-  lanes fp = lanes_select(Q < smallest_normal_float, lanes{}, lanes_sqrt(Q) * natural_scale);
+  V P = *C1 * *R * *C2;
+  V Q = lanes_rcp(P);
+  V fp = lanes_select(Q < smallest_normal_float, V{}, lanes_sqrt(Q) * natural_scale);
   *k = lanes_bilinear_constant(fp, s->inv_os_rate, s->limit);
 }
 
-[[gnu::always_inline]] inline coefficient_lanes coefficients_lanes(const clip_stage *s, lanes R, lanes C1, lanes C2,
-                                                                   lanes k, lanes C1_prev, lanes C2_prev) {
-  coefficient_lanes c;
+template <typename V>
+[[gnu::always_inline]] inline coefficient_lanes<V> coefficients_lanes(const clip_stage *s, V R, V C1, V C2, V k,
+                                                                      V C1_prev, V C2_prev) {
+  coefficient_lanes<V> c;
   c.k = k, c.C1 = C1, c.C2 = C2;
-  lanes g1 = k * C1 + (C1 - C1_prev) * s->os_rate;
-  lanes g2 = k * C2 + (C2 - C2_prev) * s->os_rate;
-  lanes y1 = lanes_rcp(g1 + g_ground_leg);
+  V g1 = k * C1 + (C1 - C1_prev) * s->os_rate;
+  V g2 = k * C2 + (C2 - C2_prev) * s->os_rate;
+  V y1 = lanes_rcp(g1 + g_ground_leg);
   c.g1 = g1;
   c.a_leg = g1 * y1;
   c.b_leg = -C1 * y1;
-  lanes y2 = lanes_rcp(R * g2 + 1.0f);
+  V y2 = lanes_rcp(R * g2 + 1.0f);
   c.r_fb = -y2 * R;
   c.x_gain = ((g1 * c.a_leg - g1) - g2) * c.r_fb + y2;
   c.d_scale = lanes_times_double(lanes_rcp(c.r_fb), -diode_vt_double);
-  lanes i1 = -diode_is_over_vt * c.r_fb;
+  V i1 = -diode_is_over_vt * c.r_fb;
   c.d_arg = lanes_ln(i1) + i1;
   c.d_base = lanes_omega(c.d_arg);
-  lanes y3 = lanes_rcp((g_ground_leg * c.a_leg + g2) * R + 1.0f);
+  V y3 = lanes_rcp((g_ground_leg * c.a_leg + g2) * R + 1.0f);
   c.r_rail = R * y3;
   c.e_leg = -g_ground_leg * c.r_rail;
   c.e_c2 = -C2 * c.r_rail;
-  lanes e_out = g2 * c.r_rail + y3;
+  V e_out = g2 * c.r_rail + y3;
   c.off_hi = clip_rail_high * e_out;
   c.off_lo = clip_rail_low * e_out;
-  lanes i2 = diode_is_over_vt * c.r_rail;
+  V i2 = diode_is_over_vt * c.r_rail;
   c.rd_scale = lanes_rcp(c.r_rail) * diode_vt;
   c.rd_arg = lanes_ln(i2) + i2;
   c.rd_base = lanes_omega(c.rd_arg);
   return c;
 }
 
-inline lanes lanes_load(const float *p) {
-  lanes v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void lanes_store(float *p, lanes v) { __builtin_memcpy(p, &v, sizeof v); }
-
-}  // namespace
-
-bool clip_stage_prepare(clip_stage *s, uint32_t count, clip_batch *b) {
-  if (s->settled) {
-    b->k[0] = s->k, b->g1[0] = s->g1, b->C1[0] = s->C1, b->C2[0] = s->C2, b->a_leg[0] = s->a_leg;
-    b->b_leg[0] = s->b_leg, b->r_fb[0] = s->r_fb, b->x_gain[0] = s->x_gain, b->d_scale[0] = s->d_scale;
-    b->d_arg[0] = s->d_arg, b->d_base[0] = s->d_base, b->r_rail[0] = s->r_rail, b->e_leg[0] = s->e_leg;
-    b->e_c2[0] = s->e_c2, b->off_hi[0] = s->off_hi, b->off_lo[0] = s->off_lo, b->rd_scale[0] = s->rd_scale;
-    b->rd_arg[0] = s->rd_arg, b->rd_base[0] = s->rd_base;
-    return false;
-  }
-  // The smoothers run ahead. The steps' flags follow clip_stage_advance; the
-  // coefficients of every step are computed below, also of the steps that
-  // advance would have skipped: their inputs, and so their bits, are those
-  // of the step before.
-  constexpr uint32_t L = 4, padded = stage_batch;
-  float drive[padded], low[padded], high[padded];
-  for (uint32_t i = 0; i < count; ++i) {
-    moved_values m = smooth_values(s);
-    bool moved = m.drive || m.low || m.high;
-    s->coefficients_stale = moved;
-    s->settled = !moved;
-    drive[i] = s->drive_s, low[i] = s->low_s, high[i] = s->high_s;
-  }
-  const uint32_t groups = (count + L - 1) / L;
-  for (uint32_t i = count; i < groups * L; ++i) drive[i] = drive[count - 1], low[i] = low[count - 1], high[i] = high[count - 1];
-
-  // Components; the capacitances with those of the step before at index 0.
-  float R[padded], k[padded], C1[padded + 1], C2[padded + 1];
-  C1[0] = s->C1_prev, C2[0] = s->C2_prev;
-  for (uint32_t g = 0; g < groups * L; g += L) {
-    lanes r, c1, c2, kk;
-    components_lanes(s, lanes_load(drive + g), lanes_load(low + g), lanes_load(high + g), &r, &c1, &c2, &kk);
-    lanes_store(R + g, r), lanes_store(k + g, kk), lanes_store(C1 + 1 + g, c1), lanes_store(C2 + 1 + g, c2);
-  }
-  for (uint32_t g = 0; g < groups * L; g += L) {
-    coefficient_lanes c = coefficients_lanes(s, lanes_load(R + g), lanes_load(C1 + 1 + g), lanes_load(C2 + 1 + g),
-                                             lanes_load(k + g), lanes_load(C1 + g), lanes_load(C2 + g));
+// The smoothing and coefficients of count steps, a group of lanes at a time:
+// the smoothers run ahead over the group, drive, low and high side by side in
+// the lanes of one vector (the fourth a copy of drive), then the group's
+// coefficients follow, while the smoothers go on with the next group. Each
+// step's flags follow clip_stage_advance. A value that equals its target
+// steps onto it again, keeping its bits (targets are never -0), so every lane
+// steps; only a snap onto the target, once per ramp, leaves the recurrence's
+// short path.
+template <typename V>
+[[gnu::always_inline]] inline void prepare_lanes(clip_stage *s, uint32_t count, clip_batch *b) {
+  constexpr uint32_t L = lane_traits<V>::count;
+  typedef lane_traits<lanes4>::ints ints4;
+  const lanes4 target = {s->drive_amount, s->heat_corner_low, s->heat_corner_high, s->drive_amount};
+  const float t2 = s->smoothing.threshold_squared;
+  const lanes4 limit = {t2, (t2 * s->heat_corner_low) * s->heat_corner_low,
+                        (t2 * s->heat_corner_high) * s->heat_corner_high, t2};
+  const float coefficient = s->smoothing.coefficient;
+  lanes4 v = {s->drive_s, s->low_s, s->high_s, s->drive_s};
+  bool moved = false;
+  float drive[L], low[L], high[L], R[stage_batch], k[stage_batch], c1[stage_batch + 1], c2[stage_batch + 1];
+  c1[0] = s->C1_prev, c2[0] = s->C2_prev;
+  for (uint32_t g = 0; g < count; g += L) {
+    for (uint32_t i = 0; i < L; ++i) {
+      if (g + i < count) {
+        const ints4 differ = v != target;  // a NaN differs
+        lanes4 stepped = (v - target) * coefficient + target;
+        lanes4 d = stepped - target;
+        const ints4 snap = (d * d <= limit) & differ;
+        if (_mm_movemask_ps((__m128)snap)) stepped = lanes_select(snap, target, stepped);
+        v = stepped;
+        moved = _mm_movemask_ps((__m128)differ) & 7;
+      }
+      drive[i] = v[0], low[i] = v[1], high[i] = v[2];  // past count: copies of the last step
+    }
+    V R_, C1, C2, k_;
+    components_lanes(s, lanes_load<V>(drive), lanes_load<V>(low), lanes_load<V>(high), &R_, &C1, &C2, &k_);
+    lanes_store(R + g, R_), lanes_store(k + g, k_), lanes_store(c1 + 1 + g, C1), lanes_store(c2 + 1 + g, C2);
+    coefficient_lanes<V> c = coefficients_lanes(s, R_, C1, C2, k_, lanes_load<V>(c1 + g), lanes_load<V>(c2 + g));
     lanes_store(b->k + g, c.k), lanes_store(b->g1 + g, c.g1), lanes_store(b->C1 + g, c.C1);
     lanes_store(b->C2 + g, c.C2), lanes_store(b->a_leg + g, c.a_leg), lanes_store(b->b_leg + g, c.b_leg);
     lanes_store(b->r_fb + g, c.r_fb), lanes_store(b->x_gain + g, c.x_gain), lanes_store(b->d_scale + g, c.d_scale);
@@ -240,16 +239,38 @@ bool clip_stage_prepare(clip_stage *s, uint32_t count, clip_batch *b) {
     lanes_store(b->off_lo + g, c.off_lo), lanes_store(b->rd_scale + g, c.rd_scale);
     lanes_store(b->rd_arg + g, c.rd_arg), lanes_store(b->rd_base + g, c.rd_base);
   }
+  s->drive_s = v[0], s->low_s = v[1], s->high_s = v[2];
+  s->coefficients_stale = moved;
+  s->settled = !moved;
 
   // The stage as the last step leaves it.
   const uint32_t last = count - 1;
-  s->R = R[last], s->C1 = C1[count], s->C2 = C2[count], s->k = k[last];
+  s->R = R[last], s->C1 = c1[count], s->C2 = c2[count], s->k = k[last];
   s->C1_prev = s->C1, s->C2_prev = s->C2;
   s->g1 = b->g1[last], s->a_leg = b->a_leg[last], s->b_leg = b->b_leg[last], s->r_fb = b->r_fb[last];
   s->x_gain = b->x_gain[last], s->d_scale = b->d_scale[last], s->d_arg = b->d_arg[last];
   s->d_base = b->d_base[last], s->r_rail = b->r_rail[last], s->e_leg = b->e_leg[last], s->e_c2 = b->e_c2[last];
   s->off_hi = b->off_hi[last], s->off_lo = b->off_lo[last], s->rd_scale = b->rd_scale[last];
   s->rd_arg = b->rd_arg[last], s->rd_base = b->rd_base[last];
+}
+
+void prepare_sse2(clip_stage *s, uint32_t count, clip_batch *b) { prepare_lanes<lanes4>(s, count, b); }
+[[gnu::target("avx")]] void prepare_avx(clip_stage *s, uint32_t count, clip_batch *b) {
+  prepare_lanes<lanes8>(s, count, b);
+}
+
+}  // namespace
+
+bool clip_stage_prepare(clip_stage *s, uint32_t count, clip_batch *b, bool avx) {
+  if (s->settled) {
+    b->k[0] = s->k, b->g1[0] = s->g1, b->C1[0] = s->C1, b->C2[0] = s->C2, b->a_leg[0] = s->a_leg;
+    b->b_leg[0] = s->b_leg, b->r_fb[0] = s->r_fb, b->x_gain[0] = s->x_gain, b->d_scale[0] = s->d_scale;
+    b->d_arg[0] = s->d_arg, b->d_base[0] = s->d_base, b->r_rail[0] = s->r_rail, b->e_leg[0] = s->e_leg;
+    b->e_c2[0] = s->e_c2, b->off_hi[0] = s->off_hi, b->off_lo[0] = s->off_lo, b->rd_scale[0] = s->rd_scale;
+    b->rd_arg[0] = s->rd_arg, b->rd_base[0] = s->rd_base;
+    return false;
+  }
+  avx ? prepare_avx(s, count, b) : prepare_sse2(s, count, b);
   return true;
 }
 

@@ -90,9 +90,10 @@ void clip_stage_advance(clip_stage *s);
 void clip_stage_process(clip_stage *s, clip_state *state, float *samples, uint32_t count);
 // The smoothing and coefficient part of the next count (≤ stage_batch) steps:
 // leaves the stage as count clip_stage_advance calls would and the steps'
-// coefficients in b. Returns false when they are all the same (the stage had
-// settled): then only b's first entry is filled.
-bool clip_stage_prepare(clip_stage *s, uint32_t count, clip_batch *b);
+// coefficients in b, computed with AVX code where avx is set (the same bits).
+// Returns false when they are all the same (the stage had settled): then only
+// b's first entry is filled.
+bool clip_stage_prepare(clip_stage *s, uint32_t count, clip_batch *b, bool avx);
 
 // a·fast_sign(d) for a = d·c with c > 0, the same bits in every case: the
 // product by 1, -1 or +0 flips the sign of a exactly when d is below zero (a

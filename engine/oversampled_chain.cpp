@@ -70,8 +70,8 @@ struct stage_chain<false> {
     const uint32_t i = step % stage_batch;
     if (i == 0) {
       const uint32_t rest = steps - step, count = rest < stage_batch ? rest : stage_batch;
-      clip_mask = clip_stage_prepare(&e->clip_stage, count, &clip) ? stage_batch - 1 : 0;
-      tone_mask = tone_stage_prepare(&e->tone_stage, count, &tone) ? stage_batch - 1 : 0;
+      clip_mask = clip_stage_prepare(&e->clip_stage, count, &clip, e->use_avx) ? stage_batch - 1 : 0;
+      tone_mask = tone_stage_prepare(&e->tone_stage, count, &tone, e->use_avx) ? stage_batch - 1 : 0;
     }
     ++step;
     float o = clip_stage_solve(clip_batch_at(clip, i & clip_mask), clip_st, u);
@@ -132,8 +132,9 @@ void run_sse2(engine *e, uint32_t n) {
   }
 }
 
-[[gnu::target("avx")]] void run_avx_settled_oversampled(engine *e, uint32_t n) {
-  interleaved<wavefront_wide, true>(e, n);
+template <bool settled>
+[[gnu::target("avx")]] void run_avx_oversampled(engine *e, uint32_t n) {
+  interleaved<wavefront_wide, settled>(e, n);
 }
 
 // The straightforward order: each stage over the whole run in turn.
@@ -159,11 +160,9 @@ void oversampled_chain_run(engine *e, uint32_t n) {
     return;
   }
   const bool settled = e->clip_stage.settled && !e->tone_stage.coefficients_stale;
-  if (!settled) {
-    run_sse2<false>(e, n);
-  } else if (e->use_avx && ratio >= 2) {
-    run_avx_settled_oversampled(e, n);
+  if (e->use_avx && ratio >= 2) {
+    settled ? run_avx_oversampled<true>(e, n) : run_avx_oversampled<false>(e, n);
   } else {
-    run_sse2<true>(e, n);
+    settled ? run_sse2<true>(e, n) : run_sse2<false>(e, n);
   }
 }

@@ -52,89 +52,89 @@ void compute_coefficients(tone_stage *s) {
   s->c_g = s->Gb * y3;
 }
 
-// update_tone_values and compute_coefficients, four steps at once: the same
-// operations lane by lane, both sides of taper's branches computed.
-struct tone_lanes {
-  lanes Ga, Gb, Gsum, out_v, out_u, g_mid, fp, k_t, a, b, c, d, e, c_u, c_x, c_h, c_g;
-};
+// update_tone_values and compute_coefficients for several steps at once: the
+// same operations lane by lane, both sides of taper's branches computed (V:
+// lanes4 or lanes8, fast_math_lanes.h, whose functions are all inlined, so no
+// vector crosses a call).
+// The lane functions are compiled where the templates below are instantiated,
+// at the end of this file: the warning stays off from here to the end.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-[[gnu::always_inline]] inline tone_lanes tone_values_lanes(const tone_stage *s, lanes t) {
-  tone_lanes v;
-  v.Ga = lanes_rcp(pot_ohms - t * pot_ohms);
-  v.Gb = lanes_rcp(t * pot_ohms);
-  v.Gsum = v.Gb + v.Ga;
-  v.out_u = -r_1k * v.Ga;
-  v.out_v = 1.0f - v.out_u;
-  v.g_mid = v.Gb + g_1k_10k;
-  lanes low = ((2204.8f * t - 3200.0f) * t + 2019.8f) * t + 377.0f;
-  lanes mid = ((54666.668f * t - 124600.0f) * t + 95873.336f) * t - 23858.0f;
-  lanes high = lanes_pow2(61.5378723f * t - 49.5959969f) + 1298.74292f;
-  lanes taper = lanes_select(t <= 0.75f, low, lanes_select(t <= 0.9f, mid, high));
-  v.fp = fast_rcp(s->C_t) * (taper * c_nominal);
-  v.k_t = lanes_bilinear_constant(v.fp, s->inv_os_rate, s->limit);
+template <typename V>
+[[gnu::always_inline]] inline void tone_lanes(const tone_stage *s, V t, uint32_t g, tone_batch *b) {
+  V Ga = lanes_rcp(pot_ohms - t * pot_ohms);
+  V Gb = lanes_rcp(t * pot_ohms);
+  V Gsum = Gb + Ga;
+  V out_u = -r_1k * Ga;
+  V out_v = 1.0f - out_u;
+  V g_mid = Gb + g_1k_10k;
+  V low = ((2204.8f * t - 3200.0f) * t + 2019.8f) * t + 377.0f;
+  V mid = ((54666.668f * t - 124600.0f) * t + 95873.336f) * t - 23858.0f;
+  V high = lanes_pow2(61.5378723f * t - 49.5959969f) + 1298.74292f;
+  V taper = lanes_select(t <= 0.75f, low, lanes_select(t <= 0.9f, mid, high));
+  V fp = lanes_rcp(V{} + s->C_t) * (taper * c_nominal);
+  V k_t = lanes_bilinear_constant(fp, s->inv_os_rate, s->limit);
 
-  lanes G = v.k_t * s->C_t;
-  lanes y1 = lanes_rcp(G + v.Gsum);
-  v.a = v.Gsum * y1;
-  v.b = G * y1;
-  v.c = y1 * s->C_t;
-  lanes y2 = lanes_rcp((G - v.b * G) + g_220);
-  v.d = G * y2;
-  v.e = v.a * v.d;
-  lanes y3 = lanes_rcp((G - (v.e * v.b + v.a) * v.Gb) + v.g_mid);
-  v.c_u = -s->C_t * y2;
-  v.c_x = g_1k * y3;
-  v.c_h = s->C_t * y3;
-  v.c_g = v.Gb * y3;
-  return v;
+  V G = k_t * s->C_t;
+  V y1 = lanes_rcp(G + Gsum);
+  V a = Gsum * y1;
+  V bb = G * y1;
+  V c = y1 * s->C_t;
+  V y2 = lanes_rcp((G - bb * G) + g_220);
+  V d = G * y2;
+  V e = a * d;
+  V y3 = lanes_rcp((G - (e * bb + a) * Gb) + g_mid);
+  lanes_store(b->c_u + g, -s->C_t * y2), lanes_store(b->c_x + g, g_1k * y3);
+  lanes_store(b->c_h + g, s->C_t * y3), lanes_store(b->c_g + g, Gb * y3);
+  lanes_store(b->k_t + g, k_t), lanes_store(b->a + g, a), lanes_store(b->b + g, bb), lanes_store(b->c + g, c);
+  lanes_store(b->d + g, d), lanes_store(b->e + g, e), lanes_store(b->out_v + g, out_v), lanes_store(b->out_u + g, out_u);
+  lanes_store(b->Ga + g, Ga), lanes_store(b->Gb + g, Gb), lanes_store(b->Gsum + g, Gsum);
+  lanes_store(b->g_mid + g, g_mid), lanes_store(b->fp + g, fp);
 }
 
-inline lanes lanes_load(const float *p) {
-  lanes v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
+// tone_s runs ahead over a group of lanes, its flag following
+// tone_stage_advance, then the group's values follow while it goes on with
+// the next group. Every step's values are computed (those advance would skip
+// have the bits of the step before).
+template <typename V>
+[[gnu::always_inline]] inline void prepare_lanes(tone_stage *s, uint32_t count, tone_batch *b) {
+  constexpr uint32_t L = lane_traits<V>::count;
+  float t[L];
+  for (uint32_t g = 0; g < count; g += L) {
+    for (uint32_t i = 0; i < L; ++i) {
+      if (g + i < count && s->coefficients_stale) {
+        bool moved = !(s->tone_s == s->tone_amount);
+        if (moved) s->tone_s = smoother_step_absolute(s->tone_s, s->tone_amount, &s->smoothing);
+        s->coefficients_stale = moved;
+      }
+      t[i] = s->tone_s;  // past count: copies of the last step
+    }
+    tone_lanes(s, lanes_load<V>(t), g, b);
+  }
+  // The stage as the last step leaves it.
+  const uint32_t l = count - 1;
+  s->Ga = b->Ga[l], s->Gb = b->Gb[l], s->Gsum = b->Gsum[l], s->out_v = b->out_v[l], s->out_u = b->out_u[l];
+  s->g_mid = b->g_mid[l], s->fp = b->fp[l], s->k_t = b->k_t[l];
+  s->a = b->a[l], s->b = b->b[l], s->c = b->c[l], s->d = b->d[l], s->e = b->e[l];
+  s->c_u = b->c_u[l], s->c_x = b->c_x[l], s->c_h = b->c_h[l], s->c_g = b->c_g[l];
 }
 
-inline void lanes_store(float *p, lanes v) { __builtin_memcpy(p, &v, sizeof v); }
+void prepare_sse2(tone_stage *s, uint32_t count, tone_batch *b) { prepare_lanes<lanes4>(s, count, b); }
+
+[[gnu::target("avx")]] void prepare_avx(tone_stage *s, uint32_t count, tone_batch *b) {
+  prepare_lanes<lanes8>(s, count, b);
+}
 
 }  // namespace
 
-bool tone_stage_prepare(tone_stage *s, uint32_t count, tone_batch *b) {
+bool tone_stage_prepare(tone_stage *s, uint32_t count, tone_batch *b, bool avx) {
   if (!s->coefficients_stale) {
     b->k_t[0] = s->k_t, b->a[0] = s->a, b->b[0] = s->b, b->c[0] = s->c, b->d[0] = s->d, b->e[0] = s->e;
     b->c_u[0] = s->c_u, b->c_x[0] = s->c_x, b->c_h[0] = s->c_h, b->c_g[0] = s->c_g;
     b->out_v[0] = s->out_v, b->out_u[0] = s->out_u;
     return false;
   }
-  // tone_s runs ahead, its flag following tone_stage_advance; every step's
-  // values are computed below (those advance would skip have the bits of the
-  // step before).
-  constexpr uint32_t L = 4;
-  float t[stage_batch];
-  for (uint32_t i = 0; i < count; ++i) {
-    if (s->coefficients_stale) {
-      bool moved = !(s->tone_s == s->tone_amount);
-      if (moved) s->tone_s = smoother_step_absolute(s->tone_s, s->tone_amount, &s->smoothing);
-      s->coefficients_stale = moved;
-    }
-    t[i] = s->tone_s;
-  }
-  const uint32_t groups = (count + L - 1) / L;
-  for (uint32_t i = count; i < groups * L; ++i) t[i] = t[count - 1];
-  tone_lanes v{};
-  for (uint32_t g = 0; g < groups * L; g += L) {
-    v = tone_values_lanes(s, lanes_load(t + g));
-    lanes_store(b->k_t + g, v.k_t), lanes_store(b->a + g, v.a), lanes_store(b->b + g, v.b);
-    lanes_store(b->c + g, v.c), lanes_store(b->d + g, v.d), lanes_store(b->e + g, v.e);
-    lanes_store(b->c_u + g, v.c_u), lanes_store(b->c_x + g, v.c_x), lanes_store(b->c_h + g, v.c_h);
-    lanes_store(b->c_g + g, v.c_g), lanes_store(b->out_v + g, v.out_v), lanes_store(b->out_u + g, v.out_u);
-  }
-  // The stage as the last step leaves it (its lane in the last group).
-  const uint32_t lane = (count - 1) % L;
-  s->Ga = v.Ga[lane], s->Gb = v.Gb[lane], s->Gsum = v.Gsum[lane], s->out_v = v.out_v[lane];
-  s->out_u = v.out_u[lane], s->g_mid = v.g_mid[lane], s->fp = v.fp[lane], s->k_t = v.k_t[lane];
-  s->a = v.a[lane], s->b = v.b[lane], s->c = v.c[lane], s->d = v.d[lane], s->e = v.e[lane];
-  s->c_u = v.c_u[lane], s->c_x = v.c_x[lane], s->c_h = v.c_h[lane], s->c_g = v.c_g[lane];
+  avx ? prepare_avx(s, count, b) : prepare_sse2(s, count, b);
   return true;
 }
 

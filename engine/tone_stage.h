@@ -42,6 +42,8 @@ struct tone_batch {
   float k_t[stage_batch], a[stage_batch], b[stage_batch], c[stage_batch], d[stage_batch], e[stage_batch];
   float c_u[stage_batch], c_x[stage_batch], c_h[stage_batch], c_g[stage_batch], out_v[stage_batch];
   float out_u[stage_batch];
+  // Not read by the solve: the tone-dependent values the stage keeps.
+  float Ga[stage_batch], Gb[stage_batch], Gsum[stage_batch], g_mid[stage_batch], fp[stage_batch];
 };
 
 [[gnu::always_inline]] inline tone_coefficients tone_batch_at(const tone_batch &b, uint32_t i) {
@@ -60,7 +62,7 @@ void tone_stage_process(tone_stage *s, tone_state *state, float *samples, uint32
 // The smoothing and coefficient part of the next count (≤ stage_batch) steps,
 // as clip_stage_prepare: false when they are all the same (only b's first
 // entry is filled).
-bool tone_stage_prepare(tone_stage *s, uint32_t count, tone_batch *b);
+bool tone_stage_prepare(tone_stage *s, uint32_t count, tone_batch *b, bool avx);
 
 // One step with the current coefficients. c may be a local copy of the stage,
 // so that the samples written meanwhile cannot alias its coefficients.
