@@ -143,67 +143,39 @@ void compute_coefficients(clip_stage *s) {
 // at the end of this file: the warning stays off from here to the end.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-template <typename V>
-struct coefficient_lanes {
-  V k, g1, C1, C2, a_leg, b_leg, r_fb, x_gain, d_scale, d_arg, d_base;
-  V r_rail, e_leg, e_c2, off_hi, off_lo, rd_scale, rd_arg, rd_base;
-};
+typedef lanes8 group_lanes;  // one lane a step of a group
+static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is one set of lanes");
 
-template <typename V>
-[[gnu::always_inline]] inline void components_lanes(const clip_stage *s, V drive, V low, V high, V *R, V *C1, V *C2,
-                                                    V *k) {
-  *R = drive * r_drive_span + r_min;
-  *C1 = lanes_rcp(low) * c1_scale;
-  *C2 = lanes_rcp(high) * c2_scale;
-  V P = *C1 * *R * *C2;
-  V Q = lanes_rcp(P);
-  V fp = lanes_select(Q < smallest_normal_float, V{}, lanes_sqrt(Q) * natural_scale);
-  *k = lanes_bilinear_constant(fp, s->inv_os_rate, s->limit);
+[[gnu::always_inline]] inline group_lanes load(const float *p) { return lanes_load<group_lanes>(p); }
+
+// Where a group's coefficients go: its slots, or the stage's own for the step
+// after the group.
+[[gnu::always_inline]] inline void put(float *batch, const clip_pipeline *p, group_lanes v) {
+  lanes_store(batch + p->first, v);
 }
 
-template <typename V>
-[[gnu::always_inline]] inline coefficient_lanes<V> coefficients_lanes(const clip_stage *s, V R, V C1, V C2, V k,
-                                                                      V C1_prev, V C2_prev) {
-  coefficient_lanes<V> c;
-  c.k = k, c.C1 = C1, c.C2 = C2;
-  V g1 = k * C1 + (C1 - C1_prev) * s->os_rate;
-  V g2 = k * C2 + (C2 - C2_prev) * s->os_rate;
-  V y1 = lanes_rcp(g1 + g_ground_leg);
-  c.g1 = g1;
-  c.a_leg = g1 * y1;
-  c.b_leg = -C1 * y1;
-  V y2 = lanes_rcp(R * g2 + 1.0f);
-  c.r_fb = -y2 * R;
-  c.x_gain = ((g1 * c.a_leg - g1) - g2) * c.r_fb + y2;
-  c.d_scale = lanes_times_double(lanes_rcp(c.r_fb), -diode_vt_double);
-  V i1 = -diode_is_over_vt * c.r_fb;
-  c.d_arg = lanes_ln(i1) + i1;
-  c.d_base = lanes_omega(c.d_arg);
-  V y3 = lanes_rcp((g_ground_leg * c.a_leg + g2) * R + 1.0f);
-  c.r_rail = R * y3;
-  c.e_leg = -g_ground_leg * c.r_rail;
-  c.e_c2 = -C2 * c.r_rail;
-  V e_out = g2 * c.r_rail + y3;
-  c.off_hi = clip_rail_high * e_out;
-  c.off_lo = clip_rail_low * e_out;
-  V i2 = diode_is_over_vt * c.r_rail;
-  c.rd_scale = lanes_rcp(c.r_rail) * diode_vt;
-  c.rd_arg = lanes_ln(i2) + i2;
-  c.rd_base = lanes_omega(c.rd_arg);
-  return c;
+[[gnu::always_inline]] inline float last(const float *batch, const clip_pipeline *p) {
+  return batch[p->first + p->count - 1];
 }
 
-// The smoothing and coefficients of count steps, a group of lanes at a time:
-// the smoothers run ahead over the group, drive, low and high side by side in
-// the lanes of one vector (the fourth a copy of drive), then the group's
-// coefficients follow, while the smoothers go on with the next group. Each
-// step's flags follow clip_stage_advance. A value that equals its target
-// steps onto it again, keeping its bits (targets are never -0), so every lane
-// steps; only a snap onto the target, once per ramp, leaves the recurrence's
-// short path.
-template <typename V>
-[[gnu::always_inline]] inline void prepare_lanes(clip_stage *s, uint32_t count, clip_batch *b) {
-  constexpr uint32_t L = lane_traits<V>::count;
+// The smoothers run ahead over the group, drive, low and high side by side in
+// the lanes of one vector (the fourth a copy of drive); each step's flags
+// follow clip_stage_advance. A value that equals its target steps onto it
+// again, keeping its bits (targets are never -0), so every lane steps; only a
+// snap onto the target, once per ramp, leaves the recurrence's short path.
+// Then the components: R, C1, C2, and Q = 1/(C1·R·C2).
+[[gnu::always_inline]] inline void phase_smooth(clip_stage *s, clip_pipeline *p, clip_batch *b) {
+  if (s->settled) {
+    p->moving = false;
+    const uint32_t i = stage_still_slot;
+    b->k[i] = s->k, b->g1[i] = s->g1, b->C1[i] = s->C1, b->C2[i] = s->C2, b->a_leg[i] = s->a_leg;
+    b->b_leg[i] = s->b_leg, b->r_fb[i] = s->r_fb, b->x_gain[i] = s->x_gain, b->d_scale[i] = s->d_scale;
+    b->d_arg[i] = s->d_arg, b->d_base[i] = s->d_base, b->r_rail[i] = s->r_rail, b->e_leg[i] = s->e_leg;
+    b->e_c2[i] = s->e_c2, b->off_hi[i] = s->off_hi, b->off_lo[i] = s->off_lo, b->rd_scale[i] = s->rd_scale;
+    b->rd_arg[i] = s->rd_arg, b->rd_base[i] = s->rd_base;
+    return;
+  }
+  p->moving = true;
   typedef lane_traits<lanes4>::ints ints4;
   const lanes4 target = {s->drive_amount, s->heat_corner_low, s->heat_corner_high, s->drive_amount};
   const float t2 = s->smoothing.threshold_squared;
@@ -212,66 +184,124 @@ template <typename V>
   const float coefficient = s->smoothing.coefficient;
   lanes4 v = {s->drive_s, s->low_s, s->high_s, s->drive_s};
   bool moved = false;
-  float drive[L], low[L], high[L], R[stage_batch], k[stage_batch], c1[stage_batch + 1], c2[stage_batch + 1];
-  c1[0] = s->C1_prev, c2[0] = s->C2_prev;
-  for (uint32_t g = 0; g < count; g += L) {
-    for (uint32_t i = 0; i < L; ++i) {
-      if (g + i < count) {
-        const ints4 differ = v != target;  // a NaN differs
-        lanes4 stepped = (v - target) * coefficient + target;
-        lanes4 d = stepped - target;
-        const ints4 snap = (d * d <= limit) & differ;
-        if (_mm_movemask_ps((__m128)snap)) stepped = lanes_select(snap, target, stepped);
-        v = stepped;
-        moved = _mm_movemask_ps((__m128)differ) & 7;
-      }
-      drive[i] = v[0], low[i] = v[1], high[i] = v[2];  // past count: copies of the last step
+  float drive[stage_group], low[stage_group], high[stage_group];
+  for (uint32_t i = 0; i < stage_group; ++i) {
+    if (i < p->count) {
+      const ints4 differ = v != target;  // a NaN differs
+      lanes4 stepped = (v - target) * coefficient + target;
+      lanes4 d = stepped - target;
+      const ints4 snap = (d * d <= limit) & differ;
+      if (_mm_movemask_ps((__m128)snap)) stepped = lanes_select(snap, target, stepped);
+      v = stepped;
+      moved = _mm_movemask_ps((__m128)differ) & 7;
     }
-    V R_, C1, C2, k_;
-    components_lanes(s, lanes_load<V>(drive), lanes_load<V>(low), lanes_load<V>(high), &R_, &C1, &C2, &k_);
-    lanes_store(R + g, R_), lanes_store(k + g, k_), lanes_store(c1 + 1 + g, C1), lanes_store(c2 + 1 + g, C2);
-    coefficient_lanes<V> c = coefficients_lanes(s, R_, C1, C2, k_, lanes_load<V>(c1 + g), lanes_load<V>(c2 + g));
-    lanes_store(b->k + g, c.k), lanes_store(b->g1 + g, c.g1), lanes_store(b->C1 + g, c.C1);
-    lanes_store(b->C2 + g, c.C2), lanes_store(b->a_leg + g, c.a_leg), lanes_store(b->b_leg + g, c.b_leg);
-    lanes_store(b->r_fb + g, c.r_fb), lanes_store(b->x_gain + g, c.x_gain), lanes_store(b->d_scale + g, c.d_scale);
-    lanes_store(b->d_arg + g, c.d_arg), lanes_store(b->d_base + g, c.d_base), lanes_store(b->r_rail + g, c.r_rail);
-    lanes_store(b->e_leg + g, c.e_leg), lanes_store(b->e_c2 + g, c.e_c2), lanes_store(b->off_hi + g, c.off_hi);
-    lanes_store(b->off_lo + g, c.off_lo), lanes_store(b->rd_scale + g, c.rd_scale);
-    lanes_store(b->rd_arg + g, c.rd_arg), lanes_store(b->rd_base + g, c.rd_base);
+    drive[i] = v[0], low[i] = v[1], high[i] = v[2];  // past count: copies of the last step
   }
   s->drive_s = v[0], s->low_s = v[1], s->high_s = v[2];
   s->coefficients_stale = moved;
   s->settled = !moved;
 
-  // The stage as the last step leaves it.
-  const uint32_t last = count - 1;
-  s->R = R[last], s->C1 = c1[count], s->C2 = c2[count], s->k = k[last];
+  group_lanes R = load(drive) * r_drive_span + r_min;
+  group_lanes C1 = lanes_rcp(load(low)) * c1_scale;
+  group_lanes C2 = lanes_rcp(load(high)) * c2_scale;
+  lanes_store(p->R, R);
+  lanes_store(p->Q, lanes_rcp(C1 * R * C2));
+  p->C1[0] = s->C1_prev, p->C2[0] = s->C2_prev;
+  lanes_store(p->C1 + 1, C1), lanes_store(p->C2 + 1, C2);
+  const uint32_t l = p->count - 1;
+  s->R = p->R[l], s->C1 = p->C1[l + 1], s->C2 = p->C2[l + 1];
   s->C1_prev = s->C1, s->C2_prev = s->C2;
-  s->g1 = b->g1[last], s->a_leg = b->a_leg[last], s->b_leg = b->b_leg[last], s->r_fb = b->r_fb[last];
-  s->x_gain = b->x_gain[last], s->d_scale = b->d_scale[last], s->d_arg = b->d_arg[last];
-  s->d_base = b->d_base[last], s->r_rail = b->r_rail[last], s->e_leg = b->e_leg[last], s->e_c2 = b->e_c2[last];
-  s->off_hi = b->off_hi[last], s->off_lo = b->off_lo[last], s->rd_scale = b->rd_scale[last];
-  s->rd_arg = b->rd_arg[last], s->rd_base = b->rd_base[last];
 }
 
-void prepare_sse2(clip_stage *s, uint32_t count, clip_batch *b) { prepare_lanes<lanes4>(s, count, b); }
-[[gnu::target("avx")]] void prepare_avx(clip_stage *s, uint32_t count, clip_batch *b) {
-  prepare_lanes<lanes8>(s, count, b);
+// The bilinear constant k at the network's natural frequency
+// 1/(2π·√(4.7 kΩ·R·C1·C2)), in three phases.
+[[gnu::always_inline]] inline void phase_natural(const clip_stage *s, clip_pipeline *p) {
+  group_lanes Q = load(p->Q);
+  group_lanes fp = lanes_select(Q < smallest_normal_float, group_lanes{}, lanes_sqrt(Q) * natural_scale);
+  group_lanes w = lanes_select(s->limit < fp, group_lanes{} + s->limit, fp) * 3.1415927f;
+  lanes_store(p->w, w);
+  lanes_store(p->t, s->inv_os_rate * w * inv_two_pi);
 }
+
+[[gnu::always_inline]] inline void phase_sine(clip_pipeline *p) {
+  group_lanes t = load(p->t);
+  lanes_store(p->sn, lanes_sin2pi(t));
+  lanes_store(p->cs, lanes_sin2pi(t + 0.25f));
+}
+
+[[gnu::always_inline]] inline void phase_k(clip_stage *s, clip_pipeline *p, clip_batch *b) {
+  group_lanes w = load(p->w);
+  put(b->k, p, (w + w) * lanes_rcp(load(p->sn) * lanes_rcp(load(p->cs))));
+  s->k = last(b->k, p);
+}
+
+// compute_coefficients, lane by lane, in four phases.
+[[gnu::always_inline]] inline void phase_legs(const clip_stage *s, clip_pipeline *p, clip_batch *b) {
+  group_lanes k = load(b->k + p->first), R = load(p->R);
+  group_lanes C1 = load(p->C1 + 1), C2 = load(p->C2 + 1);
+  group_lanes g1 = k * C1 + (C1 - load(p->C1)) * s->os_rate;
+  group_lanes g2 = k * C2 + (C2 - load(p->C2)) * s->os_rate;
+  group_lanes y1 = lanes_rcp(g1 + g_ground_leg);
+  group_lanes a_leg = g1 * y1;
+  group_lanes y2 = lanes_rcp(R * g2 + 1.0f);
+  group_lanes r_fb = -y2 * R;
+  put(b->C1, p, C1), put(b->C2, p, C2), put(b->g1, p, g1), put(b->a_leg, p, a_leg);
+  put(b->b_leg, p, -C1 * y1), put(b->r_fb, p, r_fb), put(b->x_gain, p, ((g1 * a_leg - g1) - g2) * r_fb + y2);
+  lanes_store(p->g2, g2);
+}
+
+[[gnu::always_inline]] inline void phase_diode(clip_pipeline *p, clip_batch *b) {
+  group_lanes r_fb = load(b->r_fb + p->first);
+  put(b->d_scale, p, lanes_times_double(lanes_rcp(r_fb), -diode_vt_double));
+  group_lanes i1 = -diode_is_over_vt * r_fb;
+  put(b->d_arg, p, lanes_ln(i1) + i1);
+}
+
+[[gnu::always_inline]] inline void phase_rail(clip_pipeline *p, clip_batch *b) {
+  put(b->d_base, p, lanes_omega(load(b->d_arg + p->first)));
+  group_lanes R = load(p->R), g2 = load(p->g2), C2 = load(p->C2 + 1);
+  group_lanes y3 = lanes_rcp((g_ground_leg * load(b->a_leg + p->first) + g2) * R + 1.0f);
+  group_lanes r_rail = R * y3;
+  group_lanes e_out = g2 * r_rail + y3;
+  put(b->r_rail, p, r_rail), put(b->e_leg, p, -g_ground_leg * r_rail), put(b->e_c2, p, -C2 * r_rail);
+  put(b->off_hi, p, clip_rail_high * e_out), put(b->off_lo, p, clip_rail_low * e_out);
+}
+
+// The last phase also leaves the group's last coefficients in the stage.
+[[gnu::always_inline]] inline void phase_rail_diode(clip_stage *s, clip_pipeline *p, clip_batch *b) {
+  group_lanes r_rail = load(b->r_rail + p->first);
+  group_lanes i2 = diode_is_over_vt * r_rail;
+  group_lanes rd_arg = lanes_ln(i2) + i2;
+  put(b->rd_scale, p, lanes_rcp(r_rail) * diode_vt), put(b->rd_arg, p, rd_arg);
+  put(b->rd_base, p, lanes_omega(rd_arg));
+  s->g1 = last(b->g1, p), s->a_leg = last(b->a_leg, p), s->b_leg = last(b->b_leg, p), s->r_fb = last(b->r_fb, p);
+  s->x_gain = last(b->x_gain, p), s->d_scale = last(b->d_scale, p), s->d_arg = last(b->d_arg, p);
+  s->d_base = last(b->d_base, p), s->r_rail = last(b->r_rail, p), s->e_leg = last(b->e_leg, p);
+  s->e_c2 = last(b->e_c2, p), s->off_hi = last(b->off_hi, p), s->off_lo = last(b->off_lo, p);
+  s->rd_scale = last(b->rd_scale, p), s->rd_arg = last(b->rd_arg, p), s->rd_base = last(b->rd_base, p);
+}
+
+[[gnu::always_inline]] inline void phase(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) {
+  if (n == 0) return phase_smooth(s, p, b);
+  if (!p->moving) return;
+  switch (n) {
+    case 1: return phase_natural(s, p);
+    case 2: return phase_sine(p);
+    case 3: return phase_k(s, p, b);
+    case 4: return phase_legs(s, p, b);
+    case 5: return phase_diode(p, b);
+    case 6: return phase_rail(p, b);
+    default: return phase_rail_diode(s, p, b);
+  }
+}
+
+void phase_sse2(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) { phase(s, p, b, n); }
+[[gnu::target("avx")]] void phase_avx(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) { phase(s, p, b, n); }
 
 }  // namespace
 
-bool clip_stage_prepare(clip_stage *s, uint32_t count, clip_batch *b, bool avx) {
-  if (s->settled) {
-    b->k[0] = s->k, b->g1[0] = s->g1, b->C1[0] = s->C1, b->C2[0] = s->C2, b->a_leg[0] = s->a_leg;
-    b->b_leg[0] = s->b_leg, b->r_fb[0] = s->r_fb, b->x_gain[0] = s->x_gain, b->d_scale[0] = s->d_scale;
-    b->d_arg[0] = s->d_arg, b->d_base[0] = s->d_base, b->r_rail[0] = s->r_rail, b->e_leg[0] = s->e_leg;
-    b->e_c2[0] = s->e_c2, b->off_hi[0] = s->off_hi, b->off_lo[0] = s->off_lo, b->rd_scale[0] = s->rd_scale;
-    b->rd_arg[0] = s->rd_arg, b->rd_base[0] = s->rd_base;
-    return false;
-  }
-  avx ? prepare_avx(s, count, b) : prepare_sse2(s, count, b);
-  return true;
+void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b, int n, bool avx) {
+  avx ? phase_avx(s, p, b, n) : phase_sse2(s, p, b, n);
 }
 
 void clip_stage_advance(clip_stage *s) {

@@ -65,13 +65,25 @@ struct clip_coefficients {
   float r_rail, e_leg, e_c2, off_hi, off_lo, rd_scale, rd_arg, rd_base;
 };
 
-// The coefficients of a batch of steps, one array per coefficient.
+// Prepared coefficients (stage_slots), one array per coefficient.
 struct clip_batch {
-  float k[stage_batch], g1[stage_batch], C1[stage_batch], C2[stage_batch], a_leg[stage_batch];
-  float b_leg[stage_batch], r_fb[stage_batch], x_gain[stage_batch], d_scale[stage_batch], d_arg[stage_batch];
-  float d_base[stage_batch], r_rail[stage_batch], e_leg[stage_batch], e_c2[stage_batch], off_hi[stage_batch];
-  float off_lo[stage_batch], rd_scale[stage_batch], rd_arg[stage_batch], rd_base[stage_batch];
+  float k[stage_slots], g1[stage_slots], C1[stage_slots], C2[stage_slots], a_leg[stage_slots];
+  float b_leg[stage_slots], r_fb[stage_slots], x_gain[stage_slots], d_scale[stage_slots], d_arg[stage_slots];
+  float d_base[stage_slots], r_rail[stage_slots], e_leg[stage_slots], e_c2[stage_slots], off_hi[stage_slots];
+  float off_lo[stage_slots], rd_scale[stage_slots], rd_arg[stage_slots], rd_base[stage_slots];
 };
+
+// One group's preparation between its phases.
+struct clip_pipeline {
+  uint32_t count;  // steps in the group, 1 to stage_group
+  uint32_t first;  // its first slot in the batch
+  bool moving;     // false: the stage had settled, its coefficients are in stage_still_slot
+  float C1[stage_group + 1], C2[stage_group + 1];  // from index 1; index 0: the step before the group
+  float R[stage_group], Q[stage_group], w[stage_group], t[stage_group], sn[stage_group], cs[stage_group];
+  float g2[stage_group];
+};
+
+constexpr int clip_phases = 8;
 
 [[gnu::always_inline]] inline clip_coefficients clip_batch_at(const clip_batch &b, uint32_t i) {
   return {b.k[i],      b.g1[i],     b.C1[i],   b.C2[i],     b.a_leg[i],  b.b_leg[i],  b.r_fb[i],
@@ -88,12 +100,11 @@ void clip_stage_reset(clip_stage *s, clip_state *state);
 void clip_stage_advance(clip_stage *s);
 // Runs count samples in place, one step each.
 void clip_stage_process(clip_stage *s, clip_state *state, float *samples, uint32_t count);
-// The smoothing and coefficient part of the next count (≤ stage_batch) steps:
-// leaves the stage as count clip_stage_advance calls would and the steps'
-// coefficients in b, computed with AVX code where avx is set (the same bits).
-// Returns false when they are all the same (the stage had settled): then only
-// b's first entry is filled.
-bool clip_stage_prepare(clip_stage *s, uint32_t count, clip_batch *b, bool avx);
+// Phase 0 to clip_phases − 1 of preparing the group p describes (count and
+// first set before phase 0): together they leave the stage as count
+// clip_stage_advance calls would and the group's coefficients in b, computed
+// with AVX code where avx is set (the same bits).
+void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b, int phase, bool avx);
 
 // a·fast_sign(d) for a = d·c with c > 0, the same bits in every case: the
 // product by 1, -1 or +0 flips the sign of a exactly when d is below zero (a

@@ -17,8 +17,8 @@ constexpr uint32_t lag = resampler_sections - 1;  // a wavefront's delay, in ste
 // Clipping stage, heat gain and tone stage for one oversampled sample. Once
 // both stages have settled, their coefficients come from local copies that the
 // samples written meanwhile cannot alias. Before, the stages prepare their
-// steps a batch at a time (stage_batch), and each step reads its coefficients
-// from the batch, or from its first entry where a stage did not move.
+// coefficients a group of steps ahead (stage_group): while the steps of one
+// group are solved, each step runs one phase of preparing the next group.
 template <bool settled>
 struct stage_chain;
 
@@ -53,30 +53,59 @@ struct stage_chain<false> {
   clip_state clip_st;
   tone_state tone_st;
   smoother heat;
-  uint32_t step = 0, steps;  // steps taken in this run, and how many it has
-  uint32_t clip_mask = 0, tone_mask = 0;  // stage_batch - 1 where a stage moves, else 0
+  const uint32_t steps;  // in this run
+  uint32_t step = 0;
+  bool avx;
+  bool clip_moving[2], tone_moving[2];  // by group parity
+  clip_pipeline clip_pipe;
+  tone_pipeline tone_pipe;
   clip_batch clip;
   tone_batch tone;
 
   stage_chain(engine *en, uint32_t n)
-      : e(en), clip_st(en->clip_state), tone_st(en->tone_state), heat(en->heat_gain_smoother), steps(n) {}
+      : e(en), clip_st(en->clip_state), tone_st(en->tone_state), heat(en->heat_gain_smoother), steps(n),
+        avx(en->use_avx) {
+    begin_group(0);
+    for (int phase = 0; phase < clip_phases; ++phase) prepare(phase);
+  }
   ~stage_chain() {
     e->clip_state = clip_st;
     e->tone_state = tone_st;
     e->heat_gain_smoother = heat;
   }
 
+  void begin_group(uint32_t first_step) {
+    const uint32_t rest = steps - first_step, count = rest < stage_group ? rest : stage_group;
+    const uint32_t first = (first_step / stage_group) % 2 * stage_group;
+    clip_pipe.count = tone_pipe.count = count;
+    clip_pipe.first = tone_pipe.first = first;
+  }
+
+  void prepare(int phase) {
+    static_assert(tone_phases <= clip_phases && clip_phases == int(stage_group), "a phase a step");
+    clip_stage_prepare(&e->clip_stage, &clip_pipe, &clip, phase, avx);
+    if (phase < tone_phases) tone_stage_prepare(&e->tone_stage, &tone_pipe, &tone, phase, avx);
+    if (phase == 0) {
+      clip_moving[clip_pipe.first != 0] = clip_pipe.moving;
+      tone_moving[tone_pipe.first != 0] = tone_pipe.moving;
+    }
+  }
+
   [[gnu::always_inline]] float operator()(float u) {
-    const uint32_t i = step % stage_batch;
-    if (i == 0) {
-      const uint32_t rest = steps - step, count = rest < stage_batch ? rest : stage_batch;
-      clip_mask = clip_stage_prepare(&e->clip_stage, count, &clip, e->use_avx) ? stage_batch - 1 : 0;
-      tone_mask = tone_stage_prepare(&e->tone_stage, count, &tone, e->use_avx) ? stage_batch - 1 : 0;
+    const uint32_t lane = step % stage_group, parity = step / stage_group % 2;
+    const uint32_t slot = parity * stage_group + lane;
+    const uint32_t clip_slot = clip_moving[parity] ? slot : stage_still_slot;
+    const uint32_t tone_slot = tone_moving[parity] ? slot : stage_still_slot;
+    // One phase of the next group's preparation, if there is one.
+    const uint32_t next = step - lane + stage_group;
+    if (next < steps) {
+      if (lane == 0) begin_group(next);
+      prepare(int(lane));
     }
     ++step;
-    float o = clip_stage_solve(clip_batch_at(clip, i & clip_mask), clip_st, u);
+    float o = clip_stage_solve(clip_batch_at(clip, clip_slot), clip_st, u);
     float h = smoother_next(&heat);
-    return tone_stage_solve(tone_batch_at(tone, i & tone_mask), tone_st, h * o);
+    return tone_stage_solve(tone_batch_at(tone, tone_slot), tone_st, h * o);
   }
 };
 

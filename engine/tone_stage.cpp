@@ -60,82 +60,113 @@ void compute_coefficients(tone_stage *s) {
 // at the end of this file: the warning stays off from here to the end.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-template <typename V>
-[[gnu::always_inline]] inline void tone_lanes(const tone_stage *s, V t, uint32_t g, tone_batch *b) {
-  V Ga = lanes_rcp(pot_ohms - t * pot_ohms);
-  V Gb = lanes_rcp(t * pot_ohms);
-  V Gsum = Gb + Ga;
-  V out_u = -r_1k * Ga;
-  V out_v = 1.0f - out_u;
-  V g_mid = Gb + g_1k_10k;
-  V low = ((2204.8f * t - 3200.0f) * t + 2019.8f) * t + 377.0f;
-  V mid = ((54666.668f * t - 124600.0f) * t + 95873.336f) * t - 23858.0f;
-  V high = lanes_pow2(61.5378723f * t - 49.5959969f) + 1298.74292f;
-  V taper = lanes_select(t <= 0.75f, low, lanes_select(t <= 0.9f, mid, high));
-  V fp = lanes_rcp(V{} + s->C_t) * (taper * c_nominal);
-  V k_t = lanes_bilinear_constant(fp, s->inv_os_rate, s->limit);
+typedef lanes8 group_lanes;  // one lane a step of a group
+static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is one set of lanes");
 
-  V G = k_t * s->C_t;
-  V y1 = lanes_rcp(G + Gsum);
-  V a = Gsum * y1;
-  V bb = G * y1;
-  V c = y1 * s->C_t;
-  V y2 = lanes_rcp((G - bb * G) + g_220);
-  V d = G * y2;
-  V e = a * d;
-  V y3 = lanes_rcp((G - (e * bb + a) * Gb) + g_mid);
-  lanes_store(b->c_u + g, -s->C_t * y2), lanes_store(b->c_x + g, g_1k * y3);
-  lanes_store(b->c_h + g, s->C_t * y3), lanes_store(b->c_g + g, Gb * y3);
-  lanes_store(b->k_t + g, k_t), lanes_store(b->a + g, a), lanes_store(b->b + g, bb), lanes_store(b->c + g, c);
-  lanes_store(b->d + g, d), lanes_store(b->e + g, e), lanes_store(b->out_v + g, out_v), lanes_store(b->out_u + g, out_u);
-  lanes_store(b->Ga + g, Ga), lanes_store(b->Gb + g, Gb), lanes_store(b->Gsum + g, Gsum);
-  lanes_store(b->g_mid + g, g_mid), lanes_store(b->fp + g, fp);
+[[gnu::always_inline]] inline group_lanes load(const float *p) { return lanes_load<group_lanes>(p); }
+
+[[gnu::always_inline]] inline void put(float *batch, const tone_pipeline *p, group_lanes v) {
+  lanes_store(batch + p->first, v);
 }
 
-// tone_s runs ahead over a group of lanes, its flag following
-// tone_stage_advance, then the group's values follow while it goes on with
-// the next group. Every step's values are computed (those advance would skip
-// have the bits of the step before).
-template <typename V>
-[[gnu::always_inline]] inline void prepare_lanes(tone_stage *s, uint32_t count, tone_batch *b) {
-  constexpr uint32_t L = lane_traits<V>::count;
-  float t[L];
-  for (uint32_t g = 0; g < count; g += L) {
-    for (uint32_t i = 0; i < L; ++i) {
-      if (g + i < count && s->coefficients_stale) {
-        bool moved = !(s->tone_s == s->tone_amount);
-        if (moved) s->tone_s = smoother_step_absolute(s->tone_s, s->tone_amount, &s->smoothing);
-        s->coefficients_stale = moved;
-      }
-      t[i] = s->tone_s;  // past count: copies of the last step
-    }
-    tone_lanes(s, lanes_load<V>(t), g, b);
+[[gnu::always_inline]] inline float last(const float *batch, const tone_pipeline *p) {
+  return batch[p->first + p->count - 1];
+}
+
+// tone_s runs ahead over the group, its flag following tone_stage_advance;
+// then the first tone-dependent values. Every step's values are computed
+// (those advance would skip have the bits of the step before).
+[[gnu::always_inline]] inline void phase_smooth(tone_stage *s, tone_pipeline *p, tone_batch *b) {
+  if (!s->coefficients_stale) {
+    p->moving = false;
+    const uint32_t i = stage_still_slot;
+    b->k_t[i] = s->k_t, b->a[i] = s->a, b->b[i] = s->b, b->c[i] = s->c, b->d[i] = s->d, b->e[i] = s->e;
+    b->c_u[i] = s->c_u, b->c_x[i] = s->c_x, b->c_h[i] = s->c_h, b->c_g[i] = s->c_g;
+    b->out_v[i] = s->out_v, b->out_u[i] = s->out_u;
+    return;
   }
-  // The stage as the last step leaves it.
-  const uint32_t l = count - 1;
-  s->Ga = b->Ga[l], s->Gb = b->Gb[l], s->Gsum = b->Gsum[l], s->out_v = b->out_v[l], s->out_u = b->out_u[l];
-  s->g_mid = b->g_mid[l], s->fp = b->fp[l], s->k_t = b->k_t[l];
-  s->a = b->a[l], s->b = b->b[l], s->c = b->c[l], s->d = b->d[l], s->e = b->e[l];
-  s->c_u = b->c_u[l], s->c_x = b->c_x[l], s->c_h = b->c_h[l], s->c_g = b->c_g[l];
+  p->moving = true;
+  for (uint32_t i = 0; i < stage_group; ++i) {
+    if (i < p->count && s->coefficients_stale) {
+      bool moved = !(s->tone_s == s->tone_amount);
+      if (moved) s->tone_s = smoother_step_absolute(s->tone_s, s->tone_amount, &s->smoothing);
+      s->coefficients_stale = moved;
+    }
+    p->t[i] = s->tone_s;  // past count: copies of the last step
+  }
+  group_lanes t = load(p->t);
+  group_lanes Ga = lanes_rcp(pot_ohms - t * pot_ohms);
+  group_lanes Gb = lanes_rcp(t * pot_ohms);
+  group_lanes out_u = -r_1k * Ga;
+  lanes_store(p->Ga, Ga), lanes_store(p->Gb, Gb), lanes_store(p->Gsum, Gb + Ga);
+  lanes_store(p->g_mid, Gb + g_1k_10k);
+  put(b->out_u, p, out_u), put(b->out_v, p, 1.0f - out_u);
 }
 
-void prepare_sse2(tone_stage *s, uint32_t count, tone_batch *b) { prepare_lanes<lanes4>(s, count, b); }
-
-[[gnu::target("avx")]] void prepare_avx(tone_stage *s, uint32_t count, tone_batch *b) {
-  prepare_lanes<lanes8>(s, count, b);
+// The prewarp frequency along the taper, both sides of its branches computed,
+// and the bilinear constant in two phases.
+[[gnu::always_inline]] inline void phase_taper(const tone_stage *s, tone_pipeline *p) {
+  group_lanes t = load(p->t);
+  group_lanes low = ((2204.8f * t - 3200.0f) * t + 2019.8f) * t + 377.0f;
+  group_lanes mid = ((54666.668f * t - 124600.0f) * t + 95873.336f) * t - 23858.0f;
+  group_lanes high = lanes_pow2(61.5378723f * t - 49.5959969f) + 1298.74292f;
+  group_lanes taper = lanes_select(t <= 0.75f, low, lanes_select(t <= 0.9f, mid, high));
+  group_lanes fp = lanes_rcp(group_lanes{} + s->C_t) * (taper * c_nominal);
+  group_lanes w = lanes_select(s->limit < fp, group_lanes{} + s->limit, fp) * 3.1415927f;
+  lanes_store(p->fp, fp), lanes_store(p->w, w);
+  lanes_store(p->tt, s->inv_os_rate * w * inv_two_pi);
 }
+
+[[gnu::always_inline]] inline void phase_sine(tone_pipeline *p) {
+  group_lanes t = load(p->tt);
+  lanes_store(p->sn, lanes_sin2pi(t));
+  lanes_store(p->cs, lanes_sin2pi(t + 0.25f));
+}
+
+// compute_coefficients, lane by lane, in two phases.
+[[gnu::always_inline]] inline void phase_first(const tone_stage *s, tone_pipeline *p, tone_batch *b) {
+  group_lanes w = load(p->w);
+  group_lanes k_t = (w + w) * lanes_rcp(load(p->sn) * lanes_rcp(load(p->cs)));
+  group_lanes G = k_t * s->C_t, Gsum = load(p->Gsum);
+  group_lanes y1 = lanes_rcp(G + Gsum);
+  put(b->k_t, p, k_t), put(b->a, p, Gsum * y1), put(b->b, p, G * y1), put(b->c, p, y1 * s->C_t);
+}
+
+// The last phase also leaves the group's last values in the stage.
+[[gnu::always_inline]] inline void phase_second(tone_stage *s, tone_pipeline *p, tone_batch *b) {
+  group_lanes k_t = load(b->k_t + p->first), a = load(b->a + p->first), bb = load(b->b + p->first);
+  group_lanes G = k_t * s->C_t, Gb = load(p->Gb);
+  group_lanes y2 = lanes_rcp((G - bb * G) + g_220);
+  group_lanes d = G * y2;
+  group_lanes e = a * d;
+  group_lanes y3 = lanes_rcp((G - (e * bb + a) * Gb) + load(p->g_mid));
+  put(b->d, p, d), put(b->e, p, e), put(b->c_u, p, -s->C_t * y2), put(b->c_x, p, g_1k * y3);
+  put(b->c_h, p, s->C_t * y3), put(b->c_g, p, Gb * y3);
+  const uint32_t l = p->count - 1;
+  s->Ga = p->Ga[l], s->Gb = p->Gb[l], s->Gsum = p->Gsum[l], s->g_mid = p->g_mid[l], s->fp = p->fp[l];
+  s->out_v = last(b->out_v, p), s->out_u = last(b->out_u, p), s->k_t = last(b->k_t, p);
+  s->a = last(b->a, p), s->b = last(b->b, p), s->c = last(b->c, p), s->d = last(b->d, p), s->e = last(b->e, p);
+  s->c_u = last(b->c_u, p), s->c_x = last(b->c_x, p), s->c_h = last(b->c_h, p), s->c_g = last(b->c_g, p);
+}
+
+[[gnu::always_inline]] inline void phase(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) {
+  if (n == 0) return phase_smooth(s, p, b);
+  if (!p->moving) return;
+  switch (n) {
+    case 1: return phase_taper(s, p);
+    case 2: return phase_sine(p);
+    case 3: return phase_first(s, p, b);
+    default: return phase_second(s, p, b);
+  }
+}
+
+void phase_sse2(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) { phase(s, p, b, n); }
+[[gnu::target("avx")]] void phase_avx(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) { phase(s, p, b, n); }
 
 }  // namespace
 
-bool tone_stage_prepare(tone_stage *s, uint32_t count, tone_batch *b, bool avx) {
-  if (!s->coefficients_stale) {
-    b->k_t[0] = s->k_t, b->a[0] = s->a, b->b[0] = s->b, b->c[0] = s->c, b->d[0] = s->d, b->e[0] = s->e;
-    b->c_u[0] = s->c_u, b->c_x[0] = s->c_x, b->c_h[0] = s->c_h, b->c_g[0] = s->c_g;
-    b->out_v[0] = s->out_v, b->out_u[0] = s->out_u;
-    return false;
-  }
-  avx ? prepare_avx(s, count, b) : prepare_sse2(s, count, b);
-  return true;
+void tone_stage_prepare(tone_stage *s, tone_pipeline *p, tone_batch *b, int n, bool avx) {
+  avx ? phase_avx(s, p, b, n) : phase_sse2(s, p, b, n);
 }
 
 void tone_stage_init(tone_stage *s) {

@@ -37,14 +37,23 @@ struct tone_coefficients {
   float k_t, a, b, c, d, e, c_u, c_x, c_h, c_g, out_v, out_u;
 };
 
-// The coefficients of a batch of steps, one array per coefficient.
+// Prepared coefficients (stage_slots), one array per coefficient.
 struct tone_batch {
-  float k_t[stage_batch], a[stage_batch], b[stage_batch], c[stage_batch], d[stage_batch], e[stage_batch];
-  float c_u[stage_batch], c_x[stage_batch], c_h[stage_batch], c_g[stage_batch], out_v[stage_batch];
-  float out_u[stage_batch];
-  // Not read by the solve: the tone-dependent values the stage keeps.
-  float Ga[stage_batch], Gb[stage_batch], Gsum[stage_batch], g_mid[stage_batch], fp[stage_batch];
+  float k_t[stage_slots], a[stage_slots], b[stage_slots], c[stage_slots], d[stage_slots], e[stage_slots];
+  float c_u[stage_slots], c_x[stage_slots], c_h[stage_slots], c_g[stage_slots], out_v[stage_slots];
+  float out_u[stage_slots];
 };
+
+// One group's preparation between its phases.
+struct tone_pipeline {
+  uint32_t count;  // steps in the group, 1 to stage_group
+  uint32_t first;  // its first slot in the batch
+  bool moving;     // false: the stage had settled, its coefficients are in stage_still_slot
+  float t[stage_group], Ga[stage_group], Gb[stage_group], Gsum[stage_group], g_mid[stage_group];
+  float fp[stage_group], w[stage_group], tt[stage_group], sn[stage_group], cs[stage_group];
+};
+
+constexpr int tone_phases = 5;
 
 [[gnu::always_inline]] inline tone_coefficients tone_batch_at(const tone_batch &b, uint32_t i) {
   return {b.k_t[i], b.a[i], b.b[i], b.c[i], b.d[i], b.e[i], b.c_u[i], b.c_x[i], b.c_h[i], b.c_g[i], b.out_v[i], b.out_u[i]};
@@ -59,13 +68,10 @@ void tone_stage_reset(tone_stage *s, tone_state *state);
 void tone_stage_advance(tone_stage *s);
 // Runs count samples in place, one step each.
 void tone_stage_process(tone_stage *s, tone_state *state, float *samples, uint32_t count);
-// The smoothing and coefficient part of the next count (≤ stage_batch) steps,
-// as clip_stage_prepare: false when they are all the same (only b's first
-// entry is filled).
-bool tone_stage_prepare(tone_stage *s, uint32_t count, tone_batch *b, bool avx);
+// Phase 0 to tone_phases − 1 of preparing the group p describes, as
+// clip_stage_prepare.
+void tone_stage_prepare(tone_stage *s, tone_pipeline *p, tone_batch *b, int phase, bool avx);
 
-// One step with the current coefficients. c may be a local copy of the stage,
-// so that the samples written meanwhile cannot alias its coefficients.
 // C: a tone_stage or tone_coefficients.
 template <typename C>
 [[gnu::always_inline]] inline float tone_stage_solve(const C &c, tone_state &st, float x) {
