@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint32_t block = 256;
-constexpr double round_seconds = 1;  // of audio
+constexpr double round_seconds = 4;  // of audio
 constexpr int rounds = 9;
 constexpr double lane_hz = 4;  // the moving control's sweeps up and down per second
 constexpr double rates[] = {44100, 48000, 96000, 192000};

@@ -148,8 +148,7 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 
 [[gnu::always_inline]] inline group_lanes load(const float *p) { return lanes_load<group_lanes>(p); }
 
-// Where a group's coefficients go: its slots, or the stage's own for the step
-// after the group.
+// A group's coefficients: stored in its slots of the batch, and its last step's.
 [[gnu::always_inline]] inline void put(float *batch, const clip_pipeline *p, group_lanes v) {
   lanes_store(batch + p->first, v);
 }

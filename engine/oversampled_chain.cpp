@@ -149,9 +149,8 @@ template <typename Front, bool settled>
 
 // The same code compiled for SSE2 and for AVX (VEX-encoded scalar operations
 // round exactly as SSE2's do; no fused multiply-add is ever enabled). AVX
-// pays only where it carries the wavefronts and the stages have settled:
-// without resampling it measures slower, and while the stages move, the calls
-// that recompute their coefficients cost more from AVX code than it saves.
+// pays only where it carries the wavefronts: without resampling it measures
+// slower. The stages' coefficient phases have AVX code of their own.
 template <bool settled>
 void run_sse2(engine *e, uint32_t n) {
   if (e->oversampling_ratio < 2) {
