@@ -136,26 +136,15 @@ void compute_coefficients(clip_stage *s) {
   s->rd_base = fast_omega(s->rd_arg);
 }
 
-// The component update and compute_coefficients for several steps at once:
-// the same operations lane by lane (V: lanes4 or lanes8, fast_math_lanes.h,
-// whose functions are all inlined, so no vector crosses a call).
-// The lane functions are compiled where the templates below are instantiated,
-// at the end of this file: the warning stays off from here to the end.
+// Preparing a group's coefficients in phases (stage_group): compute_coefficients
+// and the component update lane by lane, one lane a step, with the same
+// operations. The lane functions (fast_math_lanes.h) are all inlined, so no
+// vector crosses a call; they are compiled where their templates are
+// instantiated, at the end of this file: the warning stays off to the end.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 typedef lanes8 group_lanes;  // one lane a step of a group
 static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is one set of lanes");
-
-[[gnu::always_inline]] inline group_lanes load(const float *p) { return lanes_load<group_lanes>(p); }
-
-// A group's coefficients: stored in its slots of the batch, and its last step's.
-[[gnu::always_inline]] inline void put(float *batch, const clip_pipeline *p, group_lanes v) {
-  lanes_store(batch + p->first, v);
-}
-
-[[gnu::always_inline]] inline float last(const float *batch, const clip_pipeline *p) {
-  return batch[p->first + p->count - 1];
-}
 
 // The smoothers run ahead over the group, drive, low and high side by side in
 // the lanes of one vector (the fourth a copy of drive); each step's flags
@@ -200,9 +189,9 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
   s->coefficients_stale = moved;
   s->settled = !moved;
 
-  group_lanes R = load(drive) * r_drive_span + r_min;
-  group_lanes C1 = lanes_rcp(load(low)) * c1_scale;
-  group_lanes C2 = lanes_rcp(load(high)) * c2_scale;
+  group_lanes R = lanes_load<group_lanes>(drive) * r_drive_span + r_min;
+  group_lanes C1 = lanes_rcp(lanes_load<group_lanes>(low)) * c1_scale;
+  group_lanes C2 = lanes_rcp(lanes_load<group_lanes>(high)) * c2_scale;
   lanes_store(p->R, R);
   lanes_store(p->Q, lanes_rcp(C1 * R * C2));
   p->C1[0] = s->C1_prev, p->C2[0] = s->C2_prev;
@@ -215,7 +204,7 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 // The bilinear constant k at the network's natural frequency
 // 1/(2π·√(4.7 kΩ·R·C1·C2)), in three phases.
 [[gnu::always_inline]] inline void phase_natural(const clip_stage *s, clip_pipeline *p) {
-  group_lanes Q = load(p->Q);
+  group_lanes Q = lanes_load<group_lanes>(p->Q);
   group_lanes fp = lanes_select(Q < smallest_normal_float, group_lanes{}, lanes_sqrt(Q) * natural_scale);
   group_lanes w = lanes_select(s->limit < fp, group_lanes{} + s->limit, fp) * 3.1415927f;
   lanes_store(p->w, w);
@@ -223,61 +212,62 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 }
 
 [[gnu::always_inline]] inline void phase_sine(clip_pipeline *p) {
-  group_lanes t = load(p->t);
+  group_lanes t = lanes_load<group_lanes>(p->t);
   lanes_store(p->sn, lanes_sin2pi(t));
   lanes_store(p->cs, lanes_sin2pi(t + 0.25f));
 }
 
 [[gnu::always_inline]] inline void phase_k(clip_stage *s, clip_pipeline *p, clip_batch *b) {
-  group_lanes w = load(p->w);
-  put(b->k, p, (w + w) * lanes_rcp(load(p->sn) * lanes_rcp(load(p->cs))));
-  s->k = last(b->k, p);
+  group_lanes w = lanes_load<group_lanes>(p->w);
+  lanes_store(b->k + p->first, (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) * lanes_rcp(lanes_load<group_lanes>(p->cs))));
+  s->k = b->k[p->first + p->count - 1];  // the group's last step
 }
 
 // compute_coefficients, lane by lane, in four phases.
 [[gnu::always_inline]] inline void phase_legs(const clip_stage *s, clip_pipeline *p, clip_batch *b) {
-  group_lanes k = load(b->k + p->first), R = load(p->R);
-  group_lanes C1 = load(p->C1 + 1), C2 = load(p->C2 + 1);
-  group_lanes g1 = k * C1 + (C1 - load(p->C1)) * s->os_rate;
-  group_lanes g2 = k * C2 + (C2 - load(p->C2)) * s->os_rate;
+  group_lanes k = lanes_load<group_lanes>(b->k + p->first), R = lanes_load<group_lanes>(p->R);
+  group_lanes C1 = lanes_load<group_lanes>(p->C1 + 1), C2 = lanes_load<group_lanes>(p->C2 + 1);
+  group_lanes g1 = k * C1 + (C1 - lanes_load<group_lanes>(p->C1)) * s->os_rate;
+  group_lanes g2 = k * C2 + (C2 - lanes_load<group_lanes>(p->C2)) * s->os_rate;
   group_lanes y1 = lanes_rcp(g1 + g_ground_leg);
   group_lanes a_leg = g1 * y1;
   group_lanes y2 = lanes_rcp(R * g2 + 1.0f);
   group_lanes r_fb = -y2 * R;
-  put(b->C1, p, C1), put(b->C2, p, C2), put(b->g1, p, g1), put(b->a_leg, p, a_leg);
-  put(b->b_leg, p, -C1 * y1), put(b->r_fb, p, r_fb), put(b->x_gain, p, ((g1 * a_leg - g1) - g2) * r_fb + y2);
+  lanes_store(b->C1 + p->first, C1), lanes_store(b->C2 + p->first, C2), lanes_store(b->g1 + p->first, g1), lanes_store(b->a_leg + p->first, a_leg);
+  lanes_store(b->b_leg + p->first, -C1 * y1), lanes_store(b->r_fb + p->first, r_fb), lanes_store(b->x_gain + p->first, ((g1 * a_leg - g1) - g2) * r_fb + y2);
   lanes_store(p->g2, g2);
 }
 
 [[gnu::always_inline]] inline void phase_diode(clip_pipeline *p, clip_batch *b) {
-  group_lanes r_fb = load(b->r_fb + p->first);
-  put(b->d_scale, p, lanes_times_double(lanes_rcp(r_fb), -diode_vt_double));
+  group_lanes r_fb = lanes_load<group_lanes>(b->r_fb + p->first);
+  lanes_store(b->d_scale + p->first, lanes_times_double(lanes_rcp(r_fb), -diode_vt_double));
   group_lanes i1 = -diode_is_over_vt * r_fb;
-  put(b->d_arg, p, lanes_ln(i1) + i1);
+  lanes_store(b->d_arg + p->first, lanes_ln(i1) + i1);
 }
 
 [[gnu::always_inline]] inline void phase_rail(clip_pipeline *p, clip_batch *b) {
-  put(b->d_base, p, lanes_omega(load(b->d_arg + p->first)));
-  group_lanes R = load(p->R), g2 = load(p->g2), C2 = load(p->C2 + 1);
-  group_lanes y3 = lanes_rcp((g_ground_leg * load(b->a_leg + p->first) + g2) * R + 1.0f);
+  lanes_store(b->d_base + p->first, lanes_omega(lanes_load<group_lanes>(b->d_arg + p->first)));
+  group_lanes R = lanes_load<group_lanes>(p->R), g2 = lanes_load<group_lanes>(p->g2), C2 = lanes_load<group_lanes>(p->C2 + 1);
+  group_lanes y3 = lanes_rcp((g_ground_leg * lanes_load<group_lanes>(b->a_leg + p->first) + g2) * R + 1.0f);
   group_lanes r_rail = R * y3;
   group_lanes e_out = g2 * r_rail + y3;
-  put(b->r_rail, p, r_rail), put(b->e_leg, p, -g_ground_leg * r_rail), put(b->e_c2, p, -C2 * r_rail);
-  put(b->off_hi, p, clip_rail_high * e_out), put(b->off_lo, p, clip_rail_low * e_out);
+  lanes_store(b->r_rail + p->first, r_rail), lanes_store(b->e_leg + p->first, -g_ground_leg * r_rail), lanes_store(b->e_c2 + p->first, -C2 * r_rail);
+  lanes_store(b->off_hi + p->first, clip_rail_high * e_out), lanes_store(b->off_lo + p->first, clip_rail_low * e_out);
 }
 
 // The last phase also leaves the group's last coefficients in the stage.
 [[gnu::always_inline]] inline void phase_rail_diode(clip_stage *s, clip_pipeline *p, clip_batch *b) {
-  group_lanes r_rail = load(b->r_rail + p->first);
+  group_lanes r_rail = lanes_load<group_lanes>(b->r_rail + p->first);
   group_lanes i2 = diode_is_over_vt * r_rail;
   group_lanes rd_arg = lanes_ln(i2) + i2;
-  put(b->rd_scale, p, lanes_rcp(r_rail) * diode_vt), put(b->rd_arg, p, rd_arg);
-  put(b->rd_base, p, lanes_omega(rd_arg));
-  s->g1 = last(b->g1, p), s->a_leg = last(b->a_leg, p), s->b_leg = last(b->b_leg, p), s->r_fb = last(b->r_fb, p);
-  s->x_gain = last(b->x_gain, p), s->d_scale = last(b->d_scale, p), s->d_arg = last(b->d_arg, p);
-  s->d_base = last(b->d_base, p), s->r_rail = last(b->r_rail, p), s->e_leg = last(b->e_leg, p);
-  s->e_c2 = last(b->e_c2, p), s->off_hi = last(b->off_hi, p), s->off_lo = last(b->off_lo, p);
-  s->rd_scale = last(b->rd_scale, p), s->rd_arg = last(b->rd_arg, p), s->rd_base = last(b->rd_base, p);
+  lanes_store(b->rd_scale + p->first, lanes_rcp(r_rail) * diode_vt), lanes_store(b->rd_arg + p->first, rd_arg);
+  lanes_store(b->rd_base + p->first, lanes_omega(rd_arg));
+  const uint32_t at = p->first + p->count - 1;  // the group's last step
+  s->g1 = b->g1[at], s->a_leg = b->a_leg[at], s->b_leg = b->b_leg[at], s->r_fb = b->r_fb[at];
+  s->x_gain = b->x_gain[at], s->d_scale = b->d_scale[at], s->d_arg = b->d_arg[at];
+  s->d_base = b->d_base[at], s->r_rail = b->r_rail[at], s->e_leg = b->e_leg[at];
+  s->e_c2 = b->e_c2[at], s->off_hi = b->off_hi[at], s->off_lo = b->off_lo[at];
+  s->rd_scale = b->rd_scale[at], s->rd_arg = b->rd_arg[at], s->rd_base = b->rd_base[at];
 }
 
 [[gnu::always_inline]] inline void phase(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) {

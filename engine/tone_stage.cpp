@@ -52,26 +52,16 @@ void compute_coefficients(tone_stage *s) {
   s->c_g = s->Gb * y3;
 }
 
-// update_tone_values and compute_coefficients for several steps at once: the
-// same operations lane by lane, both sides of taper's branches computed (V:
-// lanes4 or lanes8, fast_math_lanes.h, whose functions are all inlined, so no
-// vector crosses a call).
-// The lane functions are compiled where the templates below are instantiated,
-// at the end of this file: the warning stays off from here to the end.
+// Preparing a group's coefficients in phases (stage_group): update_tone_values
+// and compute_coefficients lane by lane, one lane a step, with the same
+// operations, both sides of taper's branches computed. The lane functions
+// (fast_math_lanes.h) are all inlined, so no vector crosses a call; they are
+// compiled where their templates are instantiated, at the end of this file:
+// the warning stays off to the end.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 typedef lanes8 group_lanes;  // one lane a step of a group
 static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is one set of lanes");
-
-[[gnu::always_inline]] inline group_lanes load(const float *p) { return lanes_load<group_lanes>(p); }
-
-[[gnu::always_inline]] inline void put(float *batch, const tone_pipeline *p, group_lanes v) {
-  lanes_store(batch + p->first, v);
-}
-
-[[gnu::always_inline]] inline float last(const float *batch, const tone_pipeline *p) {
-  return batch[p->first + p->count - 1];
-}
 
 // tone_s runs ahead over the group, its flag following tone_stage_advance;
 // then the first tone-dependent values. Every step's values are computed
@@ -94,19 +84,19 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
     }
     p->t[i] = s->tone_s;  // past count: copies of the last step
   }
-  group_lanes t = load(p->t);
+  group_lanes t = lanes_load<group_lanes>(p->t);
   group_lanes Ga = lanes_rcp(pot_ohms - t * pot_ohms);
   group_lanes Gb = lanes_rcp(t * pot_ohms);
   group_lanes out_u = -r_1k * Ga;
   lanes_store(p->Ga, Ga), lanes_store(p->Gb, Gb), lanes_store(p->Gsum, Gb + Ga);
   lanes_store(p->g_mid, Gb + g_1k_10k);
-  put(b->out_u, p, out_u), put(b->out_v, p, 1.0f - out_u);
+  lanes_store(b->out_u + p->first, out_u), lanes_store(b->out_v + p->first, 1.0f - out_u);
 }
 
 // The prewarp frequency along the taper, both sides of its branches computed,
 // and the bilinear constant in two phases.
 [[gnu::always_inline]] inline void phase_taper(const tone_stage *s, tone_pipeline *p) {
-  group_lanes t = load(p->t);
+  group_lanes t = lanes_load<group_lanes>(p->t);
   group_lanes low = ((2204.8f * t - 3200.0f) * t + 2019.8f) * t + 377.0f;
   group_lanes mid = ((54666.668f * t - 124600.0f) * t + 95873.336f) * t - 23858.0f;
   group_lanes high = lanes_pow2(61.5378723f * t - 49.5959969f) + 1298.74292f;
@@ -118,35 +108,36 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 }
 
 [[gnu::always_inline]] inline void phase_sine(tone_pipeline *p) {
-  group_lanes t = load(p->tt);
+  group_lanes t = lanes_load<group_lanes>(p->tt);
   lanes_store(p->sn, lanes_sin2pi(t));
   lanes_store(p->cs, lanes_sin2pi(t + 0.25f));
 }
 
 // compute_coefficients, lane by lane, in two phases.
 [[gnu::always_inline]] inline void phase_first(const tone_stage *s, tone_pipeline *p, tone_batch *b) {
-  group_lanes w = load(p->w);
-  group_lanes k_t = (w + w) * lanes_rcp(load(p->sn) * lanes_rcp(load(p->cs)));
-  group_lanes G = k_t * s->C_t, Gsum = load(p->Gsum);
+  group_lanes w = lanes_load<group_lanes>(p->w);
+  group_lanes k_t = (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) * lanes_rcp(lanes_load<group_lanes>(p->cs)));
+  group_lanes G = k_t * s->C_t, Gsum = lanes_load<group_lanes>(p->Gsum);
   group_lanes y1 = lanes_rcp(G + Gsum);
-  put(b->k_t, p, k_t), put(b->a, p, Gsum * y1), put(b->b, p, G * y1), put(b->c, p, y1 * s->C_t);
+  lanes_store(b->k_t + p->first, k_t), lanes_store(b->a + p->first, Gsum * y1), lanes_store(b->b + p->first, G * y1), lanes_store(b->c + p->first, y1 * s->C_t);
 }
 
 // The last phase also leaves the group's last values in the stage.
 [[gnu::always_inline]] inline void phase_second(tone_stage *s, tone_pipeline *p, tone_batch *b) {
-  group_lanes k_t = load(b->k_t + p->first), a = load(b->a + p->first), bb = load(b->b + p->first);
-  group_lanes G = k_t * s->C_t, Gb = load(p->Gb);
+  group_lanes k_t = lanes_load<group_lanes>(b->k_t + p->first), a = lanes_load<group_lanes>(b->a + p->first), bb = lanes_load<group_lanes>(b->b + p->first);
+  group_lanes G = k_t * s->C_t, Gb = lanes_load<group_lanes>(p->Gb);
   group_lanes y2 = lanes_rcp((G - bb * G) + g_220);
   group_lanes d = G * y2;
   group_lanes e = a * d;
-  group_lanes y3 = lanes_rcp((G - (e * bb + a) * Gb) + load(p->g_mid));
-  put(b->d, p, d), put(b->e, p, e), put(b->c_u, p, -s->C_t * y2), put(b->c_x, p, g_1k * y3);
-  put(b->c_h, p, s->C_t * y3), put(b->c_g, p, Gb * y3);
+  group_lanes y3 = lanes_rcp((G - (e * bb + a) * Gb) + lanes_load<group_lanes>(p->g_mid));
+  lanes_store(b->d + p->first, d), lanes_store(b->e + p->first, e), lanes_store(b->c_u + p->first, -s->C_t * y2), lanes_store(b->c_x + p->first, g_1k * y3);
+  lanes_store(b->c_h + p->first, s->C_t * y3), lanes_store(b->c_g + p->first, Gb * y3);
   const uint32_t l = p->count - 1;
   s->Ga = p->Ga[l], s->Gb = p->Gb[l], s->Gsum = p->Gsum[l], s->g_mid = p->g_mid[l], s->fp = p->fp[l];
-  s->out_v = last(b->out_v, p), s->out_u = last(b->out_u, p), s->k_t = last(b->k_t, p);
-  s->a = last(b->a, p), s->b = last(b->b, p), s->c = last(b->c, p), s->d = last(b->d, p), s->e = last(b->e, p);
-  s->c_u = last(b->c_u, p), s->c_x = last(b->c_x, p), s->c_h = last(b->c_h, p), s->c_g = last(b->c_g, p);
+  const uint32_t at = p->first + l;  // the group's last step
+  s->out_v = b->out_v[at], s->out_u = b->out_u[at], s->k_t = b->k_t[at];
+  s->a = b->a[at], s->b = b->b[at], s->c = b->c[at], s->d = b->d[at], s->e = b->e[at];
+  s->c_u = b->c_u[at], s->c_x = b->c_x[at], s->c_h = b->c_h[at], s->c_g = b->c_g[at];
 }
 
 [[gnu::always_inline]] inline void phase(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) {
