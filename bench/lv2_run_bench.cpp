@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -86,7 +87,9 @@ std::unique_ptr<subject> load(const std::string &bundle, const char *uri, const 
   if (bundle.empty()) {
     lilv_world_load_all(s->world);
   } else {
-    std::string dir = "file://" + bundle + (bundle.back() == '/' ? "" : "/");
+    char *absolute = realpath(bundle.c_str(), nullptr);  // a file URI needs the whole path
+    std::string dir = "file://" + std::string(absolute ? absolute : bundle.c_str()) + "/";
+    std::free(absolute);
     LilvNode *b = lilv_new_uri(s->world, dir.c_str());
     lilv_world_load_bundle(s->world, b);
     lilv_node_free(b);
