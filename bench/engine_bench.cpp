@@ -13,20 +13,17 @@ namespace {
 
 constexpr uint32_t block = 512;
 
-void process(benchmark::State &state, bool moving, bool sse2 = false) {
+// moving: the parameter a lane moves before every block, bench_all_moving
+// for all six, or -1 for none (settled).
+void process(benchmark::State &state, int moving, bool sse2 = false) {
   const float rate = float(state.range(0));
   engine e;
   std::vector<float> in = bench_engine_setup(&e, rate, block), out(block);
   if (sse2) e.use_avx = false;
+  bench_lane lane{moving};
   uint32_t modes = float_modes_enter();
-  int n = 0;
   for (auto _ : state) {
-    if (moving) {
-      // Drive and tone never settle: every block moves them again.
-      ++n;
-      engine_set_parameter(&e, parameter_drive, float(n % 2 ? 30 : 70));
-      engine_set_parameter(&e, parameter_tone, float(n % 2 ? 80 : 20));
-    }
+    if (moving >= 0) lane.before_block(&e, block, rate);
     engine_process(&e, in.data(), out.data(), block);
     benchmark::DoNotOptimize(out.data());
   }
@@ -34,10 +31,16 @@ void process(benchmark::State &state, bool moving, bool sse2 = false) {
   state.SetItemsProcessed(int64_t(state.iterations()) * block);
 }
 
-void settled(benchmark::State &state) { process(state, false); }
-void moving(benchmark::State &state) { process(state, true); }
+void settled(benchmark::State &state) { process(state, -1); }
 // The SSE2 code on a processor with AVX, as processors without it run.
-void settled_sse2(benchmark::State &state) { process(state, false, true); }
+void settled_sse2(benchmark::State &state) { process(state, -1, true); }
+
+// The cases with a moving lane, by name: "moving_drive" ... "moving_all".
+const char *moving_name(int index) {
+  static const char *const names[] = {"moving_drive", "moving_tone",   "moving_heat", "moving_mix",
+                                      "moving_volume", "moving_bypass", "moving_all"};
+  return names[index];
+}
 
 // The limit of the engine: the clipping stage's recursion alone, the solve of
 // its oversampled samples with settled coefficients. Each sample's diode
@@ -73,10 +76,18 @@ void clip_limit(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(settled)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
-BENCHMARK(moving)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
-BENCHMARK(settled_sse2)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
-BENCHMARK(clip_limit)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
+constexpr int bench_rates[] = {44100, 48000, 96000, 192000};
+
+void register_benchmarks() {
+  auto at_rates = [](benchmark::internal::Benchmark *b) {
+    for (int rate : bench_rates) b->Arg(rate);
+  };
+  at_rates(benchmark::RegisterBenchmark("settled", settled));
+  for (int i = 0; i <= bench_all_moving; ++i)
+    at_rates(benchmark::RegisterBenchmark(moving_name(i), [i](benchmark::State &s) { process(s, i); }));
+  at_rates(benchmark::RegisterBenchmark("settled_sse2", settled_sse2));
+  at_rates(benchmark::RegisterBenchmark("clip_limit", clip_limit));
+}
 
 namespace {
 
@@ -87,20 +98,31 @@ struct limit_reporter : benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &run : runs) {
+      // With repetitions, the median (reported after the single runs) wins.
       if (run.run_type == Run::RT_Iteration && run.iterations > 0)
         ns_per_sample[run.benchmark_name()] = run.GetAdjustedCPUTime() / block;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        ns_per_sample[run.run_name.str()] = run.GetAdjustedCPUTime() / block;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const char *rate : {"44100", "48000", "96000", "192000"}) {
-      auto engine_time = ns_per_sample.find(std::string("settled/") + rate);
-      auto limit_time = ns_per_sample.find(std::string("clip_limit/") + rate);
-      if (engine_time == ns_per_sample.end() || limit_time == ns_per_sample.end()) continue;
-      std::printf("%6s Hz: engine %6.1f ns/sample, limit %6.1f ns/sample, engine/limit %.2f\n", rate,
-                  engine_time->second, limit_time->second, engine_time->second / limit_time->second);
+    for (int r : bench_rates) {
+      const std::string rate = std::to_string(r);
+      auto engine_time = ns_per_sample.find("settled/" + rate);
+      auto limit_time = ns_per_sample.find("clip_limit/" + rate);
+      if (engine_time == ns_per_sample.end()) continue;
+      if (limit_time != ns_per_sample.end())
+        std::printf("%6s Hz: engine %6.1f ns/sample, limit %6.1f ns/sample, engine/limit %.2f\n", rate.c_str(),
+                    engine_time->second, limit_time->second, engine_time->second / limit_time->second);
+      for (int i = 0; i <= bench_all_moving; ++i) {
+        auto moving_time = ns_per_sample.find(std::string(moving_name(i)) + "/" + rate);
+        if (moving_time == ns_per_sample.end()) continue;
+        std::printf("%6s Hz: %-14s %6.1f ns/sample, %.2fx settled\n", rate.c_str(), moving_name(i),
+                    moving_time->second, moving_time->second / engine_time->second);
+      }
     }
   }
 };
@@ -112,6 +134,7 @@ int main(int argc, char **argv) {
   bool console = true;
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0) console = std::strcmp(argv[i] + 19, "console") == 0;
+  register_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   limit_reporter reporter;

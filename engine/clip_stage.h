@@ -37,7 +37,7 @@ struct clip_stage {
 
   // Per-sample coefficients.
   float g1, a_leg, b_leg, r_fb, x_gain, d_scale, d_arg, d_base;
-  float r_rail, e_leg, e_c2, e_out, off_hi, off_lo, rd_scale, rd_arg, rd_base;
+  float r_rail, e_leg, e_c2, off_hi, off_lo, rd_scale, rd_arg, rd_base;
 
   // The per-sample coefficients depend only on values that stop changing
   // once the smoothers have settled; they are computed again only while
@@ -59,6 +59,38 @@ struct clip_state {
   pow2_guess guess;
 };
 
+// The coefficients one step's solve reads.
+struct clip_coefficients {
+  float k, g1, C1, C2, a_leg, b_leg, r_fb, x_gain, d_scale, d_arg, d_base;
+  float r_rail, e_leg, e_c2, off_hi, off_lo, rd_scale, rd_arg, rd_base;
+};
+
+// Prepared coefficients (stage_slots), one array per coefficient.
+struct clip_batch {
+  float k[stage_slots], g1[stage_slots], C1[stage_slots], C2[stage_slots], a_leg[stage_slots];
+  float b_leg[stage_slots], r_fb[stage_slots], x_gain[stage_slots], d_scale[stage_slots], d_arg[stage_slots];
+  float d_base[stage_slots], r_rail[stage_slots], e_leg[stage_slots], e_c2[stage_slots], off_hi[stage_slots];
+  float off_lo[stage_slots], rd_scale[stage_slots], rd_arg[stage_slots], rd_base[stage_slots];
+};
+
+// One group's preparation between its phases.
+struct clip_pipeline {
+  uint32_t count;  // steps in the group, 1 to stage_group
+  uint32_t first;  // its first slot in the batch
+  bool moving;     // false: the stage had settled, its coefficients are in stage_still_slot
+  float C1[stage_group + 1], C2[stage_group + 1];  // from index 1; index 0: the step before the group
+  float R[stage_group], Q[stage_group], w[stage_group], t[stage_group], sn[stage_group], cs[stage_group];
+  float g2[stage_group];
+};
+
+constexpr int clip_phases = 8;
+
+[[gnu::always_inline]] inline clip_coefficients clip_batch_at(const clip_batch &b, uint32_t i) {
+  return {b.k[i],      b.g1[i],     b.C1[i],   b.C2[i],     b.a_leg[i],  b.b_leg[i],  b.r_fb[i],
+          b.x_gain[i], b.d_scale[i], b.d_arg[i], b.d_base[i], b.r_rail[i], b.e_leg[i], b.e_c2[i],
+          b.off_hi[i], b.off_lo[i],  b.rd_scale[i], b.rd_arg[i], b.rd_base[i]};
+}
+
 void clip_stage_init(clip_stage *s);
 void clip_stage_set_rate(clip_stage *s, float os_rate);
 void clip_stage_set_targets(clip_stage *s, float drive_amount, float heat_corner_low, float heat_corner_high);
@@ -68,6 +100,11 @@ void clip_stage_reset(clip_stage *s, clip_state *state);
 void clip_stage_advance(clip_stage *s);
 // Runs count samples in place, one step each.
 void clip_stage_process(clip_stage *s, clip_state *state, float *samples, uint32_t count);
+// Phase 0 to clip_phases − 1 of preparing the group p describes (count and
+// first set before phase 0): together they leave the stage as count
+// clip_stage_advance calls would and the group's coefficients in b, computed
+// with AVX code where avx is set (the same bits).
+void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b, int phase, bool avx);
 
 // a·fast_sign(d) for a = d·c with c > 0, the same bits in every case: the
 // product by 1, -1 or +0 flips the sign of a exactly when d is below zero (a
@@ -87,7 +124,9 @@ inline float clip_times_sign_of(float a, float d) {
 // The closed-form solve of one step with the current coefficients. c may be a
 // local copy of the stage, so that the samples written meanwhile cannot alias
 // its coefficients. fast_omega returns arguments of 1e9 and more unchanged.
-[[gnu::always_inline]] inline float clip_stage_solve(const clip_stage &c, clip_state &st, float x) {
+// C: a clip_stage or clip_coefficients.
+template <typename C>
+[[gnu::always_inline]] inline float clip_stage_solve(const C &c, clip_state &st, float x) {
   const float k = c.k;
   float h_fb = k * st.v_fb + st.d_fb;
   float h_leg = k * st.v_leg + st.d_leg;

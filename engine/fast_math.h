@@ -88,7 +88,7 @@ struct pow2_guess {
   float c = 0.0f;      // 2^n
 };
 
-inline float fast_pow2_guessed(float x, pow2_guess &g) {
+[[gnu::always_inline]] inline float fast_pow2_guessed(float x, pow2_guess &g) {
   if (x > g.n && x < g.above) return fast_pow2_scaled(x - g.n, g.c);
   if (x < -126.0f) return 0.0f;
   uint32_t n = uint32_t(float_truncate(x)) - (float_bits(x) >> 31);
@@ -120,7 +120,7 @@ inline float fast_ln(float x) { return fast_ln_bracket(x) * 0.6931472f; }
 // Newton's method on w·e^w = e^x (their omega4): w0 − (w0 − e^(x − w0))/(1 + w0),
 // with e^(x − w0) = 2^((x − w0)·log2 e) and log2 e = 1.442695.
 template <typename Pow2>
-inline float fast_omega_with(float x, Pow2 pow2) {
+[[gnu::always_inline]] inline float fast_omega_with(float x, Pow2 pow2) {
   if (x >= 1e9f) return x;
   float w0;
   if (x < -3.3414595f) {
@@ -137,7 +137,7 @@ inline float fast_omega_with(float x, Pow2 pow2) {
 inline float fast_omega(float x) { return fast_omega_with(x, fast_pow2); }
 
 // fast_omega, bit for bit, for arguments that move slowly (see pow2_guess).
-inline float fast_omega_guessed(float x, pow2_guess &g) {
+[[gnu::always_inline]] inline float fast_omega_guessed(float x, pow2_guess &g) {
   return fast_omega_with(x, [&g](float t) { return fast_pow2_guessed(t, g); });
 }
 

@@ -16,9 +16,14 @@ constexpr uint32_t lag = resampler_sections - 1;  // a wavefront's delay, in ste
 
 // Clipping stage, heat gain and tone stage for one oversampled sample. Once
 // both stages have settled, their coefficients come from local copies that the
-// samples written meanwhile cannot alias.
+// samples written meanwhile cannot alias. Before, the stages prepare their
+// coefficients a group of steps ahead (stage_group): while the steps of one
+// group are solved, each step runs one phase of preparing the next group.
 template <bool settled>
-struct stage_chain {
+struct stage_chain;
+
+template <>
+struct stage_chain<true> {
   engine *e;
   const clip_stage clip;
   const tone_stage tone;
@@ -26,7 +31,7 @@ struct stage_chain {
   tone_state tone_st;
   smoother heat;
 
-  explicit stage_chain(engine *en)
+  stage_chain(engine *en, uint32_t)
       : e(en), clip(en->clip_stage), tone(en->tone_stage), clip_st(en->clip_state), tone_st(en->tone_state),
         heat(en->heat_gain_smoother) {}
   ~stage_chain() {
@@ -36,18 +41,78 @@ struct stage_chain {
   }
 
   [[gnu::always_inline]] float operator()(float u) {
-    if (!settled && !e->clip_stage.settled) clip_stage_advance(&e->clip_stage);
-    float o = clip_stage_solve(settled ? clip : e->clip_stage, clip_st, u);
+    float o = clip_stage_solve(clip, clip_st, u);
     float h = smoother_next(&heat);
-    if (!settled && e->tone_stage.coefficients_stale) tone_stage_advance(&e->tone_stage);
-    return tone_stage_solve(settled ? tone : e->tone_stage, tone_st, h * o);
+    return tone_stage_solve(tone, tone_st, h * o);
+  }
+};
+
+template <>
+struct stage_chain<false> {
+  engine *e;
+  clip_state clip_st;
+  tone_state tone_st;
+  smoother heat;
+  const uint32_t steps;  // in this run
+  uint32_t step = 0;
+  bool avx;
+  bool clip_moving[2], tone_moving[2];  // by group parity
+  clip_pipeline clip_pipe;
+  tone_pipeline tone_pipe;
+  clip_batch clip;
+  tone_batch tone;
+
+  stage_chain(engine *en, uint32_t n)
+      : e(en), clip_st(en->clip_state), tone_st(en->tone_state), heat(en->heat_gain_smoother), steps(n),
+        avx(en->use_avx) {
+    begin_group(0);
+    for (int phase = 0; phase < clip_phases; ++phase) prepare(phase);
+  }
+  ~stage_chain() {
+    e->clip_state = clip_st;
+    e->tone_state = tone_st;
+    e->heat_gain_smoother = heat;
+  }
+
+  void begin_group(uint32_t first_step) {
+    const uint32_t rest = steps - first_step, count = rest < stage_group ? rest : stage_group;
+    const uint32_t first = (first_step / stage_group) % 2 * stage_group;
+    clip_pipe.count = tone_pipe.count = count;
+    clip_pipe.first = tone_pipe.first = first;
+  }
+
+  void prepare(int phase) {
+    static_assert(tone_phases <= clip_phases && clip_phases == int(stage_group), "a phase a step");
+    clip_stage_prepare(&e->clip_stage, &clip_pipe, &clip, phase, avx);
+    if (phase < tone_phases) tone_stage_prepare(&e->tone_stage, &tone_pipe, &tone, phase, avx);
+    if (phase == 0) {
+      clip_moving[clip_pipe.first != 0] = clip_pipe.moving;
+      tone_moving[tone_pipe.first != 0] = tone_pipe.moving;
+    }
+  }
+
+  [[gnu::always_inline]] float operator()(float u) {
+    const uint32_t lane = step % stage_group, parity = step / stage_group % 2;
+    const uint32_t slot = parity * stage_group + lane;
+    const uint32_t clip_slot = clip_moving[parity] ? slot : stage_still_slot;
+    const uint32_t tone_slot = tone_moving[parity] ? slot : stage_still_slot;
+    // One phase of the next group's preparation, if there is one.
+    const uint32_t next = step - lane + stage_group;
+    if (next < steps) {
+      if (lane == 0) begin_group(next);
+      prepare(int(lane));
+    }
+    ++step;
+    float o = clip_stage_solve(clip_batch_at(clip, clip_slot), clip_st, u);
+    float h = smoother_next(&heat);
+    return tone_stage_solve(tone_batch_at(tone, tone_slot), tone_st, h * o);
   }
 };
 
 // At the base rate: the stages alone, interleaved.
 template <bool settled>
 [[gnu::always_inline]] inline void stages_only(engine *e, float *x, uint32_t n) {
-  stage_chain<settled> stages(e);
+  stage_chain<settled> stages(e, n);
   for (uint32_t j = 0; j < n; ++j) x[j] = stages(x[j]);
 }
 
@@ -64,7 +129,7 @@ template <typename Front, bool settled>
   wavefront_load(up, &e->upsampler, &e->upsampler_state);
   wavefront_load(down, &e->downsampler, &e->downsampler_state);
   {
-    stage_chain<settled> stages(e);
+    stage_chain<settled> stages(e, N);
     uint32_t s = 0;
     for (; s < lag; ++s) wavefront_step_sections(up, x[s], 0, int32_t(s));
     for (; s < 2 * lag; ++s) wavefront_step_sections(down, stages(wavefront_step(up, x[s])), 0, int32_t(s - lag));
@@ -84,9 +149,8 @@ template <typename Front, bool settled>
 
 // The same code compiled for SSE2 and for AVX (VEX-encoded scalar operations
 // round exactly as SSE2's do; no fused multiply-add is ever enabled). AVX
-// pays only where it carries the wavefronts and the stages have settled:
-// without resampling it measures slower, and while the stages move, the calls
-// that recompute their coefficients cost more from AVX code than it saves.
+// pays only where it carries the wavefronts: without resampling it measures
+// slower. The stages' coefficient phases have AVX code of their own.
 template <bool settled>
 void run_sse2(engine *e, uint32_t n) {
   if (e->oversampling_ratio < 2) {
@@ -96,8 +160,9 @@ void run_sse2(engine *e, uint32_t n) {
   }
 }
 
-[[gnu::target("avx")]] void run_avx_settled_oversampled(engine *e, uint32_t n) {
-  interleaved<wavefront_wide, true>(e, n);
+template <bool settled>
+[[gnu::target("avx")]] void run_avx_oversampled(engine *e, uint32_t n) {
+  interleaved<wavefront_wide, settled>(e, n);
 }
 
 // The straightforward order: each stage over the whole run in turn.
@@ -123,11 +188,9 @@ void oversampled_chain_run(engine *e, uint32_t n) {
     return;
   }
   const bool settled = e->clip_stage.settled && !e->tone_stage.coefficients_stale;
-  if (!settled) {
-    run_sse2<false>(e, n);
-  } else if (e->use_avx && ratio >= 2) {
-    run_avx_settled_oversampled(e, n);
+  if (e->use_avx && ratio >= 2) {
+    settled ? run_avx_oversampled<true>(e, n) : run_avx_oversampled<false>(e, n);
   } else {
-    run_sse2<true>(e, n);
+    settled ? run_sse2<true>(e, n) : run_sse2<false>(e, n);
   }
 }

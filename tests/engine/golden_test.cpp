@@ -51,12 +51,23 @@ std::vector<float> make_signal(const std::string &name, float rate) {
   return x;
 }
 
+// No parameter follows an automation lane.
+constexpr int no_lane = -1;
+// Every parameter follows its lane.
+constexpr int every_lane = parameter_count;
+
 struct setting {
   const char *name;
   bool irregular_blocks;  // blocks of 1 to 300 samples instead of 256
   std::vector<std::pair<int, float>> start;
   std::vector<std::pair<int, float>> after_first_block;
   std::vector<std::pair<int, float>> at_half;
+  // An automation lane, as a host plays one: from the second block to the
+  // half, the parameter gets a new value before every block, across its whole
+  // range and back eight times a second, so its smoother never settles; at
+  // the half it jumps to its maximum and at three quarters to its minimum,
+  // two whole ramps that settle.
+  int lane = no_lane;
 };
 
 const setting settings[] = {
@@ -65,10 +76,36 @@ const setting settings[] = {
     {"soft", true, {{0, 0}, {1, 0}, {2, 100}, {3, 40}, {4, 60}}, {}, {}},
     {"moving", false, {{0, 20}, {1, 80}, {2, 30}}, {{0, 90}, {1, 10}, {2, 80}, {3, 70}, {4, 120}}, {{5, 1}}},
     {"moving-irregular", true, {{0, 20}, {1, 80}, {2, 30}}, {{0, 90}, {1, 10}, {2, 80}, {3, 70}, {4, 120}}, {{5, 1}}},
+    {"lane-drive", false, {{0, 0}}, {}, {}, parameter_drive},
+    {"lane-tone", false, {{1, 0}}, {}, {}, parameter_tone},
+    {"lane-heat", false, {{2, 0}}, {}, {}, parameter_heat},
+    {"lane-mix", false, {{3, 0}}, {}, {}, parameter_mix},
+    {"lane-volume", false, {{4, 0}}, {}, {}, parameter_volume},
+    {"lane-bypass", false, {{5, 0}}, {}, {}, parameter_bypass},
+    {"lane-all", false, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}, {}, {}, every_lane},
+    {"lane-all-irregular", true, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}, {}, {}, every_lane},
 };
 
 const char *const signals[] = {"sine", "saw", "noise", "impulse", "step"};
-const float rates[] = {44100, 48000, 96000, 192000};
+// Every oversampling ratio from 1 to 16 (176400 Hz over the rate, rounded up),
+// and the common rates.
+const float rates[] = {192000, 176400, 96000, 88200, 58800, 48000, 44100, 35280, 29400,
+                       25200,  22050,  19600, 17640, 16037, 14700, 13570, 12600, 11760, 11025};
+
+// The value of a parameter's lane before a block starting at sample at:
+// a triangle from the minimum to the maximum and back, eight times a second.
+float lane_value(int index, size_t at, float rate) {
+  const parameter_info &p = parameter_table[index];
+  float phase = float(at) * 8.0f / rate;
+  phase -= float(int32_t(phase));
+  float up = phase < 0.5f ? phase + phase : 2.0f - (phase + phase);
+  return float(p.min) + float(p.max - p.min) * up;
+}
+
+void set_lanes(engine *e, int lane, float (*value)(int)) {
+  for (int i = 0; i < parameter_count; ++i)
+    if (lane == i || lane == every_lane) engine_set_parameter(e, i, value(i));
+}
 
 // vector_code: the engine's choice (AVX where the processor has it), or SSE2
 // forced.
@@ -84,7 +121,7 @@ uint64_t render_hash(const std::vector<float> &in, float rate, const setting &s,
   std::vector<float> out(in.size());
   static constexpr size_t irregular[] = {1, 2, 3, 5, 7, 8, 31, 33, 64, 100, 300};
   uint32_t modes = float_modes_enter();
-  bool half_done = false;
+  bool half_done = false, three_quarters_done = false;
   size_t at = 0;
   for (size_t b = 0; at < in.size(); ++b) {
     if (b == 1) {
@@ -92,7 +129,14 @@ uint64_t render_hash(const std::vector<float> &in, float rate, const setting &s,
     }
     if (!half_done && at >= in.size() / 2) {
       for (auto [i, v] : s.at_half) engine_set_parameter(&e, i, v);
+      set_lanes(&e, s.lane, [](int i) { return float(parameter_table[i].max); });
       half_done = true;
+    } else if (half_done && !three_quarters_done && at >= in.size() / 4 * 3) {
+      set_lanes(&e, s.lane, [](int i) { return float(parameter_table[i].min); });
+      three_quarters_done = true;
+    } else if (b >= 1 && !half_done) {
+      for (int i = 0; i < parameter_count; ++i)
+        if (s.lane == i || s.lane == every_lane) engine_set_parameter(&e, i, lane_value(i, at, rate));
     }
     size_t block = s.irregular_blocks ? irregular[b % std::size(irregular)] : 256;
     size_t count = std::min(block, in.size() - at);
