@@ -286,11 +286,16 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 
 void phase_sse2(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) { phase(s, p, b, n); }
 [[gnu::target("avx")]] void phase_avx(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) { phase(s, p, b, n); }
+[[gnu::target("avx2")]] void phase_avx2(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) { phase(s, p, b, n); }
 
 }  // namespace
 
-void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b, int n, bool avx) {
-  avx ? phase_avx(s, p, b, n) : phase_sse2(s, p, b, n);
+void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b, int n, vector_isa isa) {
+  switch (isa) {
+    case vector_isa::avx2: return phase_avx2(s, p, b, n);
+    case vector_isa::avx: return phase_avx(s, p, b, n);
+    default: return phase_sse2(s, p, b, n);
+  }
 }
 
 void clip_stage_advance(clip_stage *s) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "cpu_features.h"
 #include "fast_math.h"
 #include "smoother.h"
 
@@ -103,8 +104,8 @@ void clip_stage_process(clip_stage *s, clip_state *state, float *samples, uint32
 // Phase 0 to clip_phases − 1 of preparing the group p describes (count and
 // first set before phase 0): together they leave the stage as count
 // clip_stage_advance calls would and the group's coefficients in b, computed
-// with AVX code where avx is set (the same bits).
-void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b, int phase, bool avx);
+// with code for isa (the same bits from each).
+void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b, int phase, vector_isa isa);
 
 // a·fast_sign(d) for a = d·c with c > 0, the same bits in every case: the
 // product by 1, -1 or +0 flips the sign of a exactly when d is below zero (a

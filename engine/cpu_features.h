@@ -13,3 +13,13 @@ inline bool cpu_has_avx() {
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
   return (low & 6u) == 6u;  // XMM and YMM state enabled
 }
+
+// AVX2 besides: integer operations in 256-bit registers too.
+inline bool cpu_has_avx2() {
+  unsigned a, b, c, d;
+  if (!cpu_has_avx() || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & bit_AVX2) != 0;
+}
+
+// The instruction sets vector code is compiled for, narrowest first.
+enum class vector_isa { sse2, avx, avx2 };

@@ -119,6 +119,7 @@ void engine_init(engine *e) {
   smoother_init(&e->active_smoother);
   e->oversampling_ratio = 1;
   e->use_avx = cpu_has_avx();
+  e->use_avx2 = cpu_has_avx2();
   e->sample_rate = 0.0f;
   for (int i = 0; i < parameter_count; ++i) engine_set_parameter(e, i, float(parameter_table[i].default_value));
   e->compensation_mix_bits = compensation_unset;

@@ -55,7 +55,7 @@ struct stage_chain<false> {
   smoother heat;
   const uint32_t steps;  // in this run
   uint32_t step = 0;
-  bool avx;
+  vector_isa isa;  // of the coefficient phases
   bool clip_moving[2], tone_moving[2];  // by group parity
   clip_pipeline clip_pipe;
   tone_pipeline tone_pipe;
@@ -64,7 +64,7 @@ struct stage_chain<false> {
 
   stage_chain(engine *en, uint32_t n)
       : e(en), clip_st(en->clip_state), tone_st(en->tone_state), heat(en->heat_gain_smoother), steps(n),
-        avx(en->use_avx) {
+        isa(!en->use_avx ? vector_isa::sse2 : en->use_avx2 ? vector_isa::avx2 : vector_isa::avx) {
     begin_group(0);
     for (int phase = 0; phase < clip_phases; ++phase) prepare(phase);
   }
@@ -83,8 +83,8 @@ struct stage_chain<false> {
 
   void prepare(int phase) {
     static_assert(tone_phases <= clip_phases && clip_phases == int(stage_group), "a phase a step");
-    clip_stage_prepare(&e->clip_stage, &clip_pipe, &clip, phase, avx);
-    if (phase < tone_phases) tone_stage_prepare(&e->tone_stage, &tone_pipe, &tone, phase, avx);
+    clip_stage_prepare(&e->clip_stage, &clip_pipe, &clip, phase, isa);
+    if (phase < tone_phases) tone_stage_prepare(&e->tone_stage, &tone_pipe, &tone, phase, isa);
     if (phase == 0) {
       clip_moving[clip_pipe.first != 0] = clip_pipe.moving;
       tone_moving[tone_pipe.first != 0] = tone_pipe.moving;

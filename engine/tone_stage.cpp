@@ -153,11 +153,16 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 
 void phase_sse2(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) { phase(s, p, b, n); }
 [[gnu::target("avx")]] void phase_avx(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) { phase(s, p, b, n); }
+[[gnu::target("avx2")]] void phase_avx2(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) { phase(s, p, b, n); }
 
 }  // namespace
 
-void tone_stage_prepare(tone_stage *s, tone_pipeline *p, tone_batch *b, int n, bool avx) {
-  avx ? phase_avx(s, p, b, n) : phase_sse2(s, p, b, n);
+void tone_stage_prepare(tone_stage *s, tone_pipeline *p, tone_batch *b, int n, vector_isa isa) {
+  switch (isa) {
+    case vector_isa::avx2: return phase_avx2(s, p, b, n);
+    case vector_isa::avx: return phase_avx(s, p, b, n);
+    default: return phase_sse2(s, p, b, n);
+  }
 }
 
 void tone_stage_init(tone_stage *s) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "cpu_features.h"
 #include "smoother.h"
 
 struct tone_stage {
@@ -70,7 +71,7 @@ void tone_stage_advance(tone_stage *s);
 void tone_stage_process(tone_stage *s, tone_state *state, float *samples, uint32_t count);
 // Phase 0 to tone_phases − 1 of preparing the group p describes, as
 // clip_stage_prepare.
-void tone_stage_prepare(tone_stage *s, tone_pipeline *p, tone_batch *b, int phase, bool avx);
+void tone_stage_prepare(tone_stage *s, tone_pipeline *p, tone_batch *b, int phase, vector_isa isa);
 
 // C: a tone_stage or tone_coefficients.
 template <typename C>

@@ -107,14 +107,15 @@ void set_lanes(engine *e, int lane, float (*value)(int)) {
     if (lane == i || lane == every_lane) engine_set_parameter(e, i, value(i));
 }
 
-// vector_code: the engine's choice (AVX where the processor has it), or SSE2
-// forced.
-enum class vector_code { chosen, sse2 };
+// vector_code: the engine's choice (AVX, and AVX2, where the processor has
+// them), AVX2 withheld (as processors with AVX alone run), or SSE2 forced.
+enum class vector_code { chosen, avx2_withheld, sse2 };
 
 uint64_t render_hash(const std::vector<float> &in, float rate, const setting &s, vector_code code) {
   engine e;
   engine_init(&e);
   if (code == vector_code::sse2) e.use_avx = false;
+  if (code == vector_code::avx2_withheld) e.use_avx2 = false;
   for (auto [i, v] : s.start) engine_set_parameter(&e, i, v);
   engine_set_sample_rate(&e, rate);
   engine_reset(&e);
@@ -191,6 +192,13 @@ TEST(engine_golden, outputs_match_the_checked_in_hashes_with_the_chosen_vector_c
   engine_init(&e);
   if (!e.use_avx) std::printf("this processor has no AVX: the chosen code is the SSE2 code\n");
   expect_checked_in_hashes(vector_code::chosen);
+}
+
+TEST(engine_golden, outputs_match_the_checked_in_hashes_with_avx2_withheld) {
+  engine e;
+  engine_init(&e);
+  if (!e.use_avx2) std::printf("this processor has no AVX2: the code is the chosen code again\n");
+  expect_checked_in_hashes(vector_code::avx2_withheld);
 }
 
 TEST(engine_golden, outputs_match_the_checked_in_hashes_with_sse2_forced) {
