@@ -57,6 +57,19 @@ template <typename V>
   return (V)(((lane_bits<V>)mask & lanes_bits(a)) | (~(lane_bits<V>)mask & lanes_bits(b)));
 }
 
+// Whether every lane of a mask is set, four lanes to a test. A select whose
+// one side no lane takes can skip computing that side.
+template <typename V>
+[[gnu::always_inline]] inline bool lanes_all(lane_ints<V> mask) {
+  int all = 0xF;
+  for (unsigned i = 0; i < sizeof(V); i += 16) {
+    __m128 part;
+    __builtin_memcpy(&part, reinterpret_cast<const char *>(&mask) + i, sizeof part);
+    all &= _mm_movemask_ps(part);
+  }
+  return all == 0xF;
+}
+
 // Truncation toward zero as cvttss2si does it, lane by lane (INT32_MIN out of
 // range), four lanes to an instruction.
 template <typename V>
@@ -117,9 +130,13 @@ template <typename V>
 
 template <typename V>
 [[gnu::always_inline]] inline V lanes_omega(V x) {
-  V cubic = ((-0.0013142931f * x + 0.047759313f) * x + 0.36319527f) * x + 0.63131833f;
-  V asymptote = lanes_ln_bracket(x) * -0.6931472f + x;
-  V w0 = lanes_select(x < -3.3414595f, V{}, lanes_select(x < 8.0f, cubic, asymptote));
+  const lane_ints<V> low = x < -3.3414595f, middle = x < 8.0f;  // a NaN lane takes the asymptote
+  V w0{};
+  if (!lanes_all<V>(low)) {
+    V cubic = ((-0.0013142931f * x + 0.047759313f) * x + 0.36319527f) * x + 0.63131833f;
+    if (!lanes_all<V>(middle)) cubic = lanes_select(middle, cubic, lanes_ln_bracket(x) * -0.6931472f + x);
+    w0 = lanes_select(low, V{}, cubic);
+  }
   V p = lanes_pow2((x - w0) * 1.442695f);
   V w = w0 - lanes_rcp(1.0f + w0) * (w0 - p);
   return lanes_select(x >= 1e9f, x, w);
@@ -131,8 +148,9 @@ template <typename V>
 template <typename V>
 [[gnu::always_inline]] inline V lanes_integer_part(V t) {
   lane_ints<V> exponent = (lane_ints<V>)((lanes_bits(t) >> 23) & 0xFFu);
-  V truncated = lanes_to_float<V>(lanes_truncate(lanes_select(exponent < 150, t, V{})));
   V sign_only = lanes_from_bits<V>(lanes_bits(t) & 0x80000000u);
+  if (lanes_all<V>(exponent < 127)) return sign_only;
+  V truncated = lanes_to_float<V>(lanes_truncate(lanes_select(exponent < 150, t, V{})));
   return lanes_select(exponent >= 150, t, lanes_select(exponent < 127, sign_only, truncated));
 }
 
