@@ -59,7 +59,7 @@ void host_request(editor_host* host, UINT message, WPARAM wparam, LPARAM lparam)
   ReleaseSemaphore(host->gate_semaphore, 1, nullptr);
 }
 
-// [any thread] Callers other than the host and editor threads queue among
+// [any thread but audio] Callers other than the host and editor threads queue among
 // themselves and are answered on their own semaphore, so no reply meant for
 // the host thread is taken.
 void foreign_request(editor_host* host, UINT message, WPARAM wparam, LPARAM lparam) {

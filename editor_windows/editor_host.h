@@ -104,12 +104,12 @@ editor_host* editor_host_create(uint8_t embedded, HWND parent, const editor_call
 // the editor host. Also after the parent window destroyed the editor window.
 void editor_host_destroy(editor_host* host);
 
-// [any thread] Stores the value and posts "s %08x %08x" to the page; returns
+// [any thread but audio] Stores the value and posts "s %08x %08x" to the page; returns
 // once the browser has it. Callable from inside param_begin/set/end. An index
 // not below the count has no place in the store and is dropped.
 void editor_host_set_parameter(editor_host* host, uint32_t index, float value);
 
-// [any thread] Posts "m " and the UTF-8 text to the page (invalid UTF-8 is not
+// [any thread but audio] Posts "m " and the UTF-8 text to the page (invalid UTF-8 is not
 // sent); returns once the browser has it. Not from inside a module callback.
 void editor_host_send_text(editor_host* host, const char* text);
 
