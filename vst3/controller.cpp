@@ -159,7 +159,7 @@ tresult set_component_handler(void *self, IComponentHandler *handler) {
 // [main thread] The name must be exactly "editor".
 FUnknown *create_view(void *self, const char *name) {
   if (!name || std::strcmp(name, "editor") != 0) return nullptr;
-  return reinterpret_cast<FUnknown *>(plug_view_create(controller_from_edit_controller(self)));
+  return object_as_unknown(plug_view_create(controller_from_edit_controller(self)));
 }
 
 // --- IMidiMapping: no MIDI controller is mapped ---
