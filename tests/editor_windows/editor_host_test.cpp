@@ -111,9 +111,9 @@ TEST_F(editor_host_fixture, starts_the_browser_as_configured_and_tears_it_down) 
     const auto completion = std::find(browser.begin(), browser.end(), completed);
     ASSERT_NE(completion, browser.end());
     std::vector<std::string> start_calls(browser.begin(), completion + 1);
-    const auto bounds = std::find_if(start_calls.begin(), start_calls.end(),
-                                     [](const std::string& e) { return e.rfind("put_Bounds 0 0 ", 0) == 0; });
-    ASSERT_NE(bounds, start_calls.end());  // the size it has then, checked below
+    const auto first_bounds = std::find_if(start_calls.begin(), start_calls.end(),
+                                           [](const std::string& e) { return e.rfind("put_Bounds 0 0 ", 0) == 0; });
+    ASSERT_NE(first_bounds, start_calls.end());  // the size it has then, checked below
     const std::string navigate = "Navigate " + f.folder + "\\index.html";
     std::vector<std::string> set_up = {
         "CreateCoreWebView2Controller",
@@ -131,7 +131,7 @@ TEST_F(editor_host_fixture, starts_the_browser_as_configured_and_tears_it_down) 
         "put_AllowExternalDrop 0",
         "put_IsScriptEnabled 1",
         "put_AreHostObjectsAllowed 1",
-        *bounds,
+        *first_bounds,
         "add_WebMessageReceived",
         "add_NavigationStarting",
         "add_NewWindowRequested",
