@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every deliverable into dist/ and renders
-# the demo.
+# Installs what building needs, builds every deliverable into dist/ and
+# renders the demo. The release presets build no tests and no benchmarks
+# (./test.sh builds and runs those).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/deps.sh
+scripts/deps.sh build
 
 jobs=$(nproc)
-for preset in native windows; do
+for preset in release-native release-windows; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 
 rm -rf dist
-cmake --install build/native --prefix dist >/dev/null
-cmake --install build/windows --prefix dist >/dev/null
+cmake --install build/release-native --prefix dist >/dev/null
+cmake --install build/release-windows --prefix dist >/dev/null
 
 if [ -x dist/bin/skarrow-render ]; then
   dist/bin/skarrow-render --drive 75 --heat 40 --tone 55 --volume 130 --demo dist/demo.wav

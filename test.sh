@@ -12,7 +12,7 @@ for preset in "${presets[@]}"; do
   [[ " ${all[*]} " == *" $preset "* ]] || { echo "unknown preset: $preset (one of: ${all[*]})" >&2; exit 2; }
 done
 
-scripts/deps.sh
+scripts/deps.sh test
 
 jobs=$(nproc)
 failed=()

@@ -4,7 +4,7 @@
 # that loads the module.
 function(skarrow_module_exports target script)
   target_link_options(${target} PRIVATE -Wl,--version-script=${script})
-  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  if(NOT SKARROW_SANITIZER)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
   set_target_properties(${target} PROPERTIES LINK_DEPENDS ${script})

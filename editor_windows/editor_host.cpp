@@ -59,7 +59,7 @@ void host_request(editor_host* host, UINT message, WPARAM wparam, LPARAM lparam)
   ReleaseSemaphore(host->gate_semaphore, 1, nullptr);
 }
 
-// [any thread] Callers other than the host and editor threads queue among
+// [any thread but audio] Callers other than the host and editor threads queue among
 // themselves and are answered on their own semaphore, so no reply meant for
 // the host thread is taken.
 void foreign_request(editor_host* host, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -140,10 +140,13 @@ editor_host* make_host(HMODULE loader, const editor_callbacks* callbacks, editor
 // without the extension becomes the browser's user-data folder. Null on
 // failure.
 wchar_t* make_temp_file() {
-  wchar_t temp_dir[262];
-  auto* temp_file = static_cast<wchar_t*>(malloc(262 * sizeof(wchar_t)));
-  DWORD dir_chars = GetTempPathW(262, temp_dir);
-  if (temp_file && dir_chars != 0 && dir_chars < 262 && GetTempFileNameW(temp_dir, L"vino", 0, temp_file) != 0)
+  // GetTempPathW answers at most MAX_PATH + 1 characters and the terminator;
+  // GetTempFileNameW needs MAX_PATH for the file's name.
+  constexpr DWORD path_chars = MAX_PATH + 2;
+  wchar_t temp_dir[path_chars];
+  auto* temp_file = static_cast<wchar_t*>(malloc(path_chars * sizeof(wchar_t)));
+  DWORD dir_chars = GetTempPathW(path_chars, temp_dir);
+  if (temp_file && dir_chars != 0 && dir_chars < path_chars && GetTempFileNameW(temp_dir, L"vino", 0, temp_file) != 0)
     return temp_file;
   free(temp_file);
   return nullptr;

@@ -83,14 +83,14 @@ struct editor_host {
   volatile LONG relay_gone;
 };
 
-// Posted window messages.
-inline constexpr UINT WM_EDITOR_READY = 0x8000;          // wParam 1 ready, 0 failure
-inline constexpr UINT WM_EDITOR_DESTROY = 0x8001;        // teardown
-inline constexpr UINT WM_EDITOR_SET_PARAMETER = 0x8002;  // wParam index, lParam value bits
-inline constexpr UINT WM_EDITOR_SEND_TEXT = 0x8003;      // lParam UTF-8 text
-inline constexpr UINT WM_EDITOR_PARAM_BEGIN = 0x8004;    // to the relay window
-inline constexpr UINT WM_EDITOR_PARAM_SET = 0x8005;
-inline constexpr UINT WM_EDITOR_PARAM_END = 0x8006;
+// Posted window messages, in the application's range.
+inline constexpr UINT WM_EDITOR_READY = WM_APP + 0;          // wParam 1 ready, 0 failure
+inline constexpr UINT WM_EDITOR_DESTROY = WM_APP + 1;        // teardown
+inline constexpr UINT WM_EDITOR_SET_PARAMETER = WM_APP + 2;  // wParam index, lParam value bits
+inline constexpr UINT WM_EDITOR_SEND_TEXT = WM_APP + 3;      // lParam UTF-8 text
+inline constexpr UINT WM_EDITOR_PARAM_BEGIN = WM_APP + 4;    // to the relay window
+inline constexpr UINT WM_EDITOR_PARAM_SET = WM_APP + 5;
+inline constexpr UINT WM_EDITOR_PARAM_END = WM_APP + 6;
 
 // [main thread] Starts the editor thread and returns once the browser is
 // ready and navigation to the page has begun, or null (nothing left behind).
@@ -104,12 +104,12 @@ editor_host* editor_host_create(uint8_t embedded, HWND parent, const editor_call
 // the editor host. Also after the parent window destroyed the editor window.
 void editor_host_destroy(editor_host* host);
 
-// [any thread] Stores the value and posts "s %08x %08x" to the page; returns
+// [any thread but audio] Stores the value and posts "s %08x %08x" to the page; returns
 // once the browser has it. Callable from inside param_begin/set/end. An index
 // not below the count has no place in the store and is dropped.
 void editor_host_set_parameter(editor_host* host, uint32_t index, float value);
 
-// [any thread] Posts "m " and the UTF-8 text to the page (invalid UTF-8 is not
+// [any thread but audio] Posts "m " and the UTF-8 text to the page (invalid UTF-8 is not
 // sent); returns once the browser has it. Not from inside a module callback.
 void editor_host_send_text(editor_host* host, const char* text);
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+// CoTaskMemAlloc. The one mutable global of the binding: a test swaps it for
+// a failing allocator before any editor starts and puts it back after.
 extern void* (*wv2_task_alloc)(SIZE_T bytes);
 
 // A copy of text from the task allocator; null when out of memory.

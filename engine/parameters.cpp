@@ -38,6 +38,11 @@ float parameter_drive_amount(float p) {
 
 // Piecewise-linear tone taper. The step 0.19999999 (not 0.2) keeps p = 100
 // inside the last segment, so index 21 is only ever the upper neighbour.
+// tone_curve holds the potentiometer position t at every 5 units of p (21
+// points from p = 0 to 100) and a repeat of the last: an S-shaped taper, as
+// a log-law pot's, that puts the knob's middle (p 25 to 50, t 0.24 to 0.89)
+// where the network's corner moves most, and is clamped to 0.001 … 0.999 so
+// neither leg of the 20 kΩ pot is ever zero ohms.
 float parameter_tone_amount(float p) {
   static constexpr float tone_curve[22] = {
       0.0f,      0.0742931f, 0.116187f, 0.14277f,  0.180259f, 0.239614f, 0.369825f, 0.595395f,

@@ -18,6 +18,10 @@ constexpr float c_nominal = 2.2e-7f;      // 220 nF, the two tone capacitors
 
 // The frequency (Hz) at which the trapezoidal rule is prewarped, fitted to
 // the network's response along the potentiometer.
+// Three fitted pieces: a cubic from 377 Hz at t = 0 to 1022 Hz at t = 0.75, a
+// second cubic that meets it there and reaches 1354 Hz at t = 0.9, and
+// 2^(61.54·t − 49.60) + 1298.7 Hz, which meets that and climbs to 5233 Hz at
+// t = 1, as the 20 kΩ·(1 − t) leg shrinks towards nothing.
 float taper(float t) {
   if (t <= 0.75f) return ((2204.8f * t - 3200.0f) * t + 2019.8f) * t + 377.0f;
   if (t <= 0.9f) return ((54666.668f * t - 124600.0f) * t + 95873.336f) * t - 23858.0f;
@@ -36,6 +40,13 @@ void update_tone_values(tone_stage *s) {
   s->k_t = bilinear_constant(s->fp, s->inv_os_rate, s->limit);
 }
 
+// The network's three node equations with each capacitor replaced by its
+// trapezoidal companion: a conductance G = k_t·C_t beside a current that
+// carries the capacitor's history. Solved by elimination in a fixed order:
+// y1, y2 and y3 are the reciprocals of the three pivots, and a … c_g the
+// products of conductances and pivots by which
+// each sample's step combines the input, the history currents and the node
+// voltages, so the step itself needs no division.
 void compute_coefficients(tone_stage *s) {
   float G = s->k_t * s->C_t;  // companion conductance of each capacitor
   float y1 = fast_rcp(G + s->Gsum);

@@ -27,7 +27,7 @@ struct values_handover {
 // pending. Before any thread uses the record.
 void values_handover_init(values_handover *h);
 
-// --- State calls [any thread], never the audio thread ---
+// --- State calls [any thread but audio] ---
 
 // Waits for the lock and clears synced.
 void values_handover_lock(values_handover *h);

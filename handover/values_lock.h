@@ -12,7 +12,7 @@
 // [audio thread] One attempt: true when the lock was free and is now ours.
 inline bool values_lock_try(uint8_t *lock) { return std::atomic_ref<uint8_t>(*lock).exchange(1) == 0; }
 
-// [any thread] Waits for the lock; never from the audio thread.
+// [any thread but audio] Waits for the lock.
 void values_lock_take(uint8_t *lock);
 
 // [any thread] By the holder only.

@@ -120,8 +120,10 @@ static const void *plugin_extension_data(const char *uri) {
   return nullptr;
 }
 
-// Threads as LV2's classes give them: instantiation functions on the host's
-// main thread, audio functions on its audio thread, never overlapping.
+// Threads as LV2's classes give them: instantiation functions (instantiate,
+// activate, deactivate, cleanup) on the host's main thread, never concurrently
+// with any other function of the instance; audio functions (connect_port,
+// run) on its audio thread.
 static const LV2_Descriptor plugin_descriptor = {
     SKARROW_LV2_URI,        // URI [any thread]
     plugin_instantiate,     // [main thread]

@@ -5,7 +5,8 @@
 #include "plugin.h"
 #include "state/state_blob.h"
 
-// [any thread] Holds the lock only to copy the values (a restore still
+// [any thread but audio] May overlap run (LV2 gives save a threading class of
+// its own). Holds the lock only to copy the values (a restore still
 // waiting for run, else the engine's); the blob is built outside it, so run
 // is never kept from the engine for long.
 static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function store,
@@ -28,10 +29,12 @@ static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function
   return stored == LV2_STATE_SUCCESS ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
 }
 
-// [any thread] The engine is left alone: the next run that gets the lock
-// hands the restored values over, and connected ports that differ win. A
-// state without our property (a preset of port values, a host's default
-// state) is no error: the ports carry its values.
+// [any thread but audio & MUST NOT be called concurrently with run] (LV2's
+// instantiation class). Beyond the rule: a restore that overlaps run meets it
+// only through the values hand-over. The engine is left alone: the next run
+// that gets the lock hands the restored values over, and connected ports that
+// differ win. A state without our property (a preset of port values, a host's
+// default state) is no error: the ports carry its values.
 static LV2_State_Status state_restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve,
                                       LV2_State_Handle handle, uint32_t,
                                       const LV2_Feature *const *) {
@@ -57,9 +60,8 @@ static LV2_State_Status state_restore(LV2_Handle instance, LV2_State_Retrieve_Fu
   return LV2_STATE_SUCCESS;
 }
 
-// Never on the audio thread; both may overlap run, and meet it only through
-// the values hand-over.
+// Never on the audio thread; both meet run only through the values hand-over.
 const LV2_State_Interface lv2_state_interface = {
-    state_save,     // [any thread]
-    state_restore,  // [any thread]
+    state_save,     // [any thread but audio]
+    state_restore,  // [any thread but audio & not concurrently with run]
 };

@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "editor_host.h"
+#include "editor_view.h"
 #include "engine/parameters.h"
 #include "news_store_core.h"
 #include "ui_entries.h"
 
 namespace {
-
-constexpr int32_t editor_width = 800, editor_height = 400;
 
 lv2_ui *from_handle(void *handle) { return static_cast<lv2_ui *>(handle); }
 
@@ -45,8 +44,8 @@ LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor *, const char *, const ch
   // Gestures are relayed from the editor thread to this one.
   const editor_callbacks callbacks = {
       ui, "lv2", bundle_dir, bundle_dir, lv2_ui_param_begin, lv2_ui_param_set, lv2_ui_param_end};
-  ui->editor = editor_host_create(has_parent, parent, &callbacks, news_store_handle_message, editor_width,
-                                  editor_height, parameter_count);
+  ui->editor = editor_host_create(has_parent, parent, &callbacks, news_store_handle_message, editor_view_width,
+                                  editor_view_height, parameter_count);
   if (!ui->editor) {
     std::free(ui->bundle_path);
     std::free(ui);

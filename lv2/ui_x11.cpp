@@ -10,13 +10,12 @@
 #include <lv2/ui/ui.h>
 
 #include "editor_client.h"
+#include "editor_view.h"
 #include "engine/parameters.h"
 #include "ui_entries.h"
 #include "ui_ports.h"
 
 namespace {
-
-constexpr int32_t editor_width = 800, editor_height = 400;
 
 struct lv2_x11_ui {
   lv2_ui_host_ports ports;  // first: the record is the editor's callback context
@@ -54,13 +53,13 @@ LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor*, const char*, const char
   if (!ui) return nullptr;
   lv2_ui_host_ports_init(&ui->ports, write_function, controller, features);
   // The host sizes its parent to the editor; the editor then follows the parent.
-  if (resize && resize->ui_resize) resize->ui_resize(resize->handle, editor_width, editor_height);
+  if (resize && resize->ui_resize) resize->ui_resize(resize->handle, editor_view_width, editor_view_height);
   // Gestures arrive while idle reads the editor process.
   const editor_client_callbacks callbacks = {ui, lv2_ui_param_begin, lv2_ui_param_set, lv2_ui_param_end};
   try {
     ui->editor = editor_client_create(in_bundle(bundle_path, editor_client_program).c_str(),
                                       in_bundle(bundle_path, "index.html").c_str(),
-                                      reinterpret_cast<uintptr_t>(parent), editor_width, editor_height, &callbacks,
+                                      reinterpret_cast<uintptr_t>(parent), editor_view_width, editor_view_height, &callbacks,
                                       parameter_count);
   } catch (...) {
     ui->editor = nullptr;  // out of memory for the paths: no exception leaves for the host

@@ -24,12 +24,12 @@ struct news_store_replier {
 // every editor); replies, if any, through send_text(context, reply).
 void news_store_handle_message(const char* text, news_store_send_text send_text, void* context);
 
-// [any thread] Reads a whole file under its lock. 0 with *content a new text to
+// [any thread but audio] Reads a whole file under its lock. 0 with *content a new text to
 // free() (possibly empty) when read; 0 with *content null when the file does
 // not exist; -1 on any other failure, the path that cannot be built included.
 int news_store_read(const char* const* components, size_t count, char** content);
 
-// [any thread] Replaces a file's content with data, creating it and its
+// [any thread but audio] Replaces a file's content with data, creating it and its
 // folders. The old content stays intact until the lock is held. Failures are
 // silent.
 void news_store_write(const char* data, const char* const* components, size_t count);

@@ -16,7 +16,7 @@ int state_accept(const state_archive *archive, float values[parameter_count]) {
   float accepted[parameter_count];
   for (int i = 0; i < parameter_count; ++i) {
     size_t length = 0;
-    const char *key = state_parameter_keys[i];
+    const char *key = parameter_table[i].key;
     const void *value = byte_map_find(archive->parameters, key, std::strlen(key), &length);
     if (!value || length != 4) {
       errno = EINVAL;

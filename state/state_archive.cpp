@@ -87,9 +87,6 @@ uint8_t *state_inner_write(const state_archive *archive, size_t *size) {
 
 const char state_bundle_id[] = "quenvar-skarrow";
 
-const char *const state_parameter_keys[parameter_count] = {
-    "drive", "tone", "heat", "mix", "volume", "bypass"};
-
 int state_archive_init(state_archive *archive) {
   archive->version = nullptr;
   archive->info = byte_map_create();

@@ -21,9 +21,6 @@ struct state_archive {
 // The bundle identifier stored as "id".
 extern const char state_bundle_id[];  // "quenvar-skarrow"
 
-// Keys of the six parameters in index order: drive, tone, heat, mix, volume, bypass.
-extern const char *const state_parameter_keys[parameter_count];
-
 // Creates the four empty maps. Returns 0, or -1 when memory runs out (then
 // every field is null).
 int state_archive_init(state_archive *archive);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "skarrow_version.h"
 #include "state_archive.h"
 
 #ifndef STATE_PLATFORM
@@ -34,13 +35,13 @@ bool state_blob_insert_text(byte_map *map, const char *key, const char *text) {
 
 uint8_t *state_blob_save(const float values[parameter_count], float sample_rate, const char *format,
                          size_t *size) {
-  // The maps borrow these bytes until the blob is written. Version 1.1.2, build 1.
+  // The maps borrow these bytes until the blob is written.
   uint8_t version_major[4], version_minor[4], version_revision[4], version_build[4], rate[4];
   uint8_t parameter_bytes[parameter_count][4];
-  state_blob_put_u32(version_major, 1);
-  state_blob_put_u32(version_minor, 1);
-  state_blob_put_u32(version_revision, 2);
-  state_blob_put_u32(version_build, 1);
+  state_blob_put_u32(version_major, skarrow_version_major);
+  state_blob_put_u32(version_minor, skarrow_version_minor);
+  state_blob_put_u32(version_revision, skarrow_version_revision);
+  state_blob_put_u32(version_build, skarrow_version_build);
   state_blob_put_float(rate, sample_rate);
   for (int i = 0; i < parameter_count; ++i) state_blob_put_float(parameter_bytes[i], values[i]);
 
@@ -56,7 +57,7 @@ uint8_t *state_blob_save(const float values[parameter_count], float sample_rate,
                state_blob_insert_text(info, "platform", STATE_PLATFORM) &&
                state_blob_insert(info, "sample_rate", rate, 4);
   for (int i = 0; built && i < parameter_count; ++i)
-    built = state_blob_insert(archive.parameters, state_parameter_keys[i], parameter_bytes[i], 4);
+    built = state_blob_insert(archive.parameters, parameter_table[i].key, parameter_bytes[i], 4);
   uint8_t *blob = built ? state_archive_write(&archive, size) : nullptr;
   state_archive_free(&archive);
   return blob;

@@ -72,14 +72,15 @@ static_assert(sizeof(ProcessData) == 80 && offsetof(ProcessData, inputs) == 24 &
 struct IAudioProcessorVtbl {
   FUnknownVtbl unknown;  // [any thread]
   tresult (*setBusArrangements)(void *self, SpeakerArrangement *inputs, int32_t numIns,
-                                SpeakerArrangement *outputs, int32_t numOuts);  // [main thread]
-  tresult (*getBusArrangement)(void *self, int32_t dir, int32_t index, SpeakerArrangement *arr);  // [main thread]
-  tresult (*canProcessSampleSize)(void *self, int32_t symbolicSampleSize);  // [main thread]
-  uint32_t (*getLatencySamples)(void *self);  // [main thread]
-  tresult (*setupProcessing)(void *self, ProcessSetup *setup);  // [main thread]
-  tresult (*setProcessing)(void *self, TBool state);  // [any thread] (hosts use either their main or audio thread)
-  tresult (*process)(void *self, ProcessData *data);  // [audio thread]
-  uint32_t (*getTailSamples)(void *self);  // [main thread]
+                                SpeakerArrangement *outputs, int32_t numOuts);  // [main thread & (Initialized | Connected)]
+  // [main thread & (Initialized | Connected | Setup Done | Activated)]
+  tresult (*getBusArrangement)(void *self, int32_t dir, int32_t index, SpeakerArrangement *arr);
+  tresult (*canProcessSampleSize)(void *self, int32_t symbolicSampleSize);  // [main thread & (Initialized | Connected)]
+  uint32_t (*getLatencySamples)(void *self);  // [main thread & (Initialized | Connected | Setup Done | Activated)]
+  tresult (*setupProcessing)(void *self, ProcessSetup *setup);  // [main thread & (Initialized | Connected)]
+  tresult (*setProcessing)(void *self, TBool state);  // [main thread or audio thread & Activated]
+  tresult (*process)(void *self, ProcessData *data);  // [audio thread & Activated]
+  uint32_t (*getTailSamples)(void *self);  // [main thread & (Initialized | Connected | Setup Done | Activated)]
 };
 
 struct IProcessContextRequirementsVtbl {

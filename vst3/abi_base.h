@@ -66,7 +66,11 @@ inline bool vst3_uid_equal(const char *a, const vst3_uid &b) {
 //
 // Each member of the interface tables says the thread it is called on:
 // [audio thread] (the host's processing thread), [main thread] (the host's
-// user-interface thread), [any thread], [editor thread].
+// user-interface thread), [any thread] (the audio thread included), [any
+// thread but audio], [editor thread]. After "&" comes the state the VST 3
+// documentation requires of the object for the call (Created, Initialized,
+// Connected, Setup Done, Activated, Processing); where we also take a call
+// that breaks the rule, a comment beside it says what we do.
 struct FUnknownVtbl {
   tresult (*queryInterface)(void *self, const char *iid, void **obj);  // [any thread]
   uint32_t (*addRef)(void *self);  // [any thread]
@@ -81,8 +85,8 @@ constexpr vst3_uid FUnknown_iid = vst3_make_uid(0x00000000, 0x00000000, 0xC00000
 
 // IPluginBase: the set-up pair shared by components and controllers.
 struct IPluginBaseSlots {
-  tresult (*initialize)(void *self, FUnknown *context);  // [main thread]
-  tresult (*terminate)(void *self);  // [main thread]
+  tresult (*initialize)(void *self, FUnknown *context);  // [main thread & Created]
+  tresult (*terminate)(void *self);  // [main thread & Initialized]
 };
 
 constexpr vst3_uid IPluginBase_iid = vst3_make_uid(0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625);

@@ -25,16 +25,21 @@ static_assert(sizeof(BusInfo) == 276 && offsetof(BusInfo, name) == 12 && offseto
 struct IComponentVtbl {
   FUnknownVtbl unknown;  // [any thread]
   IPluginBaseSlots base;  // [main thread]
-  tresult (*getControllerClassId)(void *self, char *classId);  // [main thread]
-  tresult (*setIoMode)(void *self, int32_t mode);  // [main thread]
-  int32_t (*getBusCount)(void *self, int32_t type, int32_t dir);  // [main thread]
-  tresult (*getBusInfo)(void *self, int32_t type, int32_t dir, int32_t index, BusInfo *bus);  // [main thread]
-  tresult (*getRoutingInfo)(void *self, void *inInfo, void *outInfo);  // [main thread]
-  tresult (*activateBus)(void *self, int32_t type, int32_t dir, int32_t index, TBool state);  // [main thread]
-  tresult (*setActive)(void *self, TBool state);  // [main thread]
-  // Never inside process: they wait for the values lock (handover/values_lock.h).
-  tresult (*setState)(void *self, IBStream *state);  // [any thread]
-  tresult (*getState)(void *self, IBStream *state);  // [any thread]
+  tresult (*getControllerClassId)(void *self, char *classId);  // [main thread & (Initialized | Connected)]
+  tresult (*setIoMode)(void *self, int32_t mode);  // [main thread & (Initialized | Connected)]
+  // [main thread & (Initialized | Connected | Setup Done | Activated)]
+  int32_t (*getBusCount)(void *self, int32_t type, int32_t dir);
+  tresult (*getBusInfo)(void *self, int32_t type, int32_t dir, int32_t index, BusInfo *bus);
+  tresult (*getRoutingInfo)(void *self, void *inInfo, void *outInfo);
+  tresult (*activateBus)(void *self, int32_t type, int32_t dir, int32_t index, TBool state);  // [main thread & Setup Done]
+  tresult (*setActive)(void *self, TBool state);  // [main thread & Setup Done]
+  // [main thread & (Initialized | Connected | Setup Done | Activated | Processing)]
+  // Beyond the rule: hosts that save and restore from a thread of their own,
+  // while process runs, are served too. Both only wait for the values lock,
+  // which process never waits for (handover/values_lock.h): any thread but
+  // audio.
+  tresult (*setState)(void *self, IBStream *state);
+  tresult (*getState)(void *self, IBStream *state);
 };
 
 static_assert(sizeof(IComponentVtbl) == 14 * sizeof(void *));

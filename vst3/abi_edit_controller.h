@@ -38,7 +38,7 @@ struct IComponentHandler {
 struct IEditControllerVtbl {
   FUnknownVtbl unknown;  // [any thread]
   IPluginBaseSlots base;  // [main thread]
-  tresult (*setComponentState)(void *self, IBStream *state);  // [main thread]
+  tresult (*setComponentState)(void *self, IBStream *state);  // [main thread & Connected]
   tresult (*setState)(void *self, IBStream *state);  // [main thread]
   tresult (*getState)(void *self, IBStream *state);  // [main thread]
   int32_t (*getParameterCount)(void *self);  // [main thread]

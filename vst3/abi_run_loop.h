@@ -6,13 +6,13 @@
 #include "abi_base.h"
 
 struct IEventHandlerVtbl {
-  FUnknownVtbl unknown;
-  void (*onFDIsSet)(void *self, int fd);
+  FUnknownVtbl unknown;  // [any thread]
+  void (*onFDIsSet)(void *self, int fd);  // [main thread] the descriptor is readable
 };
 
 struct ITimerHandlerVtbl {
-  FUnknownVtbl unknown;
-  void (*onTimer)(void *self);
+  FUnknownVtbl unknown;  // [any thread]
+  void (*onTimer)(void *self);  // [main thread]
 };
 
 struct IEventHandler {
@@ -23,12 +23,13 @@ struct ITimerHandler {
   const ITimerHandlerVtbl *vtbl;
 };
 
+// The host's; the view calls it only from the host's UI thread.
 struct IRunLoopVtbl {
-  FUnknownVtbl unknown;
-  tresult (*registerEventHandler)(void *self, IEventHandler *handler, int fd);
-  tresult (*unregisterEventHandler)(void *self, IEventHandler *handler);
-  tresult (*registerTimer)(void *self, ITimerHandler *handler, uint64_t milliseconds);
-  tresult (*unregisterTimer)(void *self, ITimerHandler *handler);
+  FUnknownVtbl unknown;  // [any thread]
+  tresult (*registerEventHandler)(void *self, IEventHandler *handler, int fd);  // [main thread]
+  tresult (*unregisterEventHandler)(void *self, IEventHandler *handler);  // [main thread]
+  tresult (*registerTimer)(void *self, ITimerHandler *handler, uint64_t milliseconds);  // [main thread]
+  tresult (*unregisterTimer)(void *self, ITimerHandler *handler);  // [main thread]
 };
 
 struct IRunLoop {

@@ -7,6 +7,7 @@
 
 #include "abi_base.h"
 #include "abi_factory.h"
+#include "skarrow_version.h"
 
 inline constexpr char factory_vendor[] = "Quenvar";
 inline constexpr char factory_url[] = "https://quenvar.com";
@@ -15,7 +16,7 @@ inline constexpr char factory_email[] = "support@quenvar.com";
 // UTF-16 too (getClassInfoUnicode).
 inline constexpr int32_t factory_flags = kFactoryUnicode;
 inline constexpr char class_vendor[] = "";
-inline constexpr char class_version[] = "1.1.2.1";
+inline constexpr const char *class_version = skarrow_version_full;  // from project(VERSION)
 
 struct class_record {
   // Canonical four-word form; hosts store the ids in projects: they never change.

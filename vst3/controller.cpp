@@ -114,8 +114,7 @@ tresult get_param_value_by_string(void *, ParamID id, char16 *text, ParamValue *
   const int index = parameter_index_of_id(id);
   if (index < 0) return kResultFalse;
   if (!text || !normalized) return kInvalidArgument;
-  const parameter_info &p = parameter_table[index];
-  *normalized = (parameter_text_to_plain(text) - p.min) / (p.max - p.min);
+  *normalized = parameter_normalized(index, parameter_text_to_plain(text));
   return kResultOk;
 }
 
@@ -127,9 +126,7 @@ ParamValue normalized_param_to_plain(void *, ParamID id, ParamValue normalized) 
 
 ParamValue plain_param_to_normalized(void *, ParamID id, ParamValue plain) {
   const int index = parameter_index_of_id(id);
-  if (index < 0) return 0.0;
-  const parameter_info &p = parameter_table[index];
-  return (plain - p.min) / (p.max - p.min);
+  return index < 0 ? 0.0 : parameter_normalized(index, plain);
 }
 
 ParamValue get_param_normalized(void *self, ParamID id) {
@@ -162,7 +159,7 @@ tresult set_component_handler(void *self, IComponentHandler *handler) {
 // [main thread] The name must be exactly "editor".
 FUnknown *create_view(void *self, const char *name) {
   if (!name || std::strcmp(name, "editor") != 0) return nullptr;
-  return reinterpret_cast<FUnknown *>(plug_view_create(controller_from_edit_controller(self)));
+  return object_as_unknown(plug_view_create(controller_from_edit_controller(self)));
 }
 
 // --- IMidiMapping: no MIDI controller is mapped ---

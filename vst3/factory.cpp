@@ -18,7 +18,7 @@ void copy_text(char *dst, const char *src, size_t capacity) {
 
 bool valid_index(int32_t index) { return index == 0 || index == 1; }
 
-// [any thread] The factory is static and uncounted.
+// [any thread but audio] The factory is static and uncounted.
 tresult query_interface(void *self, const char *iid, void **obj) {
   if (!obj) return kInvalidArgument;
   if (vst3_uid_equal(iid, FUnknown_iid) || vst3_uid_equal(iid, IPluginFactory_iid) ||

@@ -19,12 +19,15 @@ int module_dirs_set(const char *module_path, char sep) {
   // sits at the top as well.
   const char *parent_end = std::strrchr(dir, sep);
   const size_t parent_length = parent_end ? size_t(parent_end - dir) : 0;
-  char *resources = static_cast<char *>(std::malloc(parent_length + 12));
+  // The parent, the separator, "Resources" and the terminator.
+  constexpr char resources_name[] = "Resources";
+  const size_t resources_size = parent_length + 1 + sizeof resources_name;
+  char *resources = static_cast<char *>(std::malloc(resources_size));
   if (!resources) {
     std::free(dir);
     return -1;
   }
-  std::snprintf(resources, parent_length + 12, "%.*s%cResources", int(parent_length), dir, sep);
+  std::snprintf(resources, resources_size, "%.*s%c%s", int(parent_length), dir, sep, resources_name);
   module_dir = dir;
   resources_dir = resources;
   return 0;

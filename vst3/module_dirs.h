@@ -3,7 +3,10 @@
 #pragma once
 
 // Both in UTF-8: converted from the system's UTF-16 on Windows, the bytes
-// the system gives on Linux.
+// the system gives on Linux. Written only by the entry points (DllMain under
+// the loader lock, ModuleEntry/ModuleExit under their lock) before the host
+// creates any object and after it released them all; read by the objects in
+// between, so no read needs a lock.
 extern char *module_dir;     // the module file's folder, without a trailing separator
 extern char *resources_dir;  // the parent of module_dir followed by the Resources folder name
 

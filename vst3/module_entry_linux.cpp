@@ -2,14 +2,26 @@
 // GetPluginFactory hands out the static factory, ModuleExit forgets it.
 #include <dlfcn.h>
 
+#include <mutex>
+
 #include "factory.h"
 #include "module_dirs.h"
 
 namespace {
-int entry_count = 0;
-}
 
+// Entries not yet matched by an exit; the folders live while it is above 0.
+// Hosts call both on their main thread, but two hosts in one process (a
+// plug-in inside another's sandbox) may not share it: the lock keeps the
+// count and the folders one.
+int entry_count = 0;
+std::mutex entry_lock;
+
+}  // namespace
+
+// [main thread & right after the host loaded the module] Every call needs
+// its ModuleExit.
 extern "C" __attribute__((visibility("default"))) bool ModuleEntry(void *) {
+  const std::lock_guard<std::mutex> hold(entry_lock);
   if (entry_count != 0) {
     ++entry_count;
     return true;
@@ -21,9 +33,13 @@ extern "C" __attribute__((visibility("default"))) bool ModuleEntry(void *) {
   return true;
 }
 
+// [main thread & before the host unloads the module] The folders go with the
+// last exit.
 extern "C" __attribute__((visibility("default"))) bool ModuleExit() {
+  const std::lock_guard<std::mutex> hold(entry_lock);
   if (entry_count > 0 && --entry_count == 0) module_dirs_clear();
   return true;
 }
 
+// [any thread but audio & between ModuleEntry and ModuleExit]
 extern "C" __attribute__((visibility("default"))) IPluginFactory3 *GetPluginFactory() { return &plugin_factory; }

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Attaches not yet matched by a detach. A plain int is enough: the system
+// calls DllMain under its loader lock, one call at a time, and only on the
+// first load into a process and the last unload from it.
 int attach_count = 0;
 
 // A new UTF-8 copy of a UTF-16 text, or null when it does not convert
@@ -55,6 +58,8 @@ char *query_module_path() {
 
 }  // namespace
 
+// [any thread, under the system's loader lock] The thread that loads or
+// unloads the module; nothing here loads another library or waits.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     if (attach_count != 0) {
@@ -73,4 +78,5 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   return TRUE;
 }
 
+// [any thread but audio & while the module is loaded]
 extern "C" IPluginFactory3 *GetPluginFactory() { return &plugin_factory; }

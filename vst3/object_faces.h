@@ -37,6 +37,10 @@ tresult object_query(void *object, const object_kind &kind, const char *iid, voi
 // [any thread] Returns the new count; frees the object when it reaches 0.
 uint32_t object_release(void *object, const object_kind &kind);
 
+// The object as hosts hold it: its record begins with face 0, whose table
+// begins with FUnknown's slots.
+inline FUnknown *object_as_unknown(void *object) { return static_cast<FUnknown *>(object); }
+
 template <int face>
 void *object_from_face(void *self) {
   return static_cast<char *>(self) - face * sizeof(void *);

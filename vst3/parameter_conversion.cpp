@@ -13,6 +13,11 @@ double parameter_plain(int index, double normalized) {
   return info.min + (info.max - info.min) * normalized;
 }
 
+double parameter_normalized(int index, double plain) {
+  const parameter_info &info = parameter_table[index];
+  return (plain - info.min) / (info.max - info.min);
+}
+
 double parameter_snap_clamp(int index, double plain) {
   const parameter_info &info = parameter_table[index];
   if (info.toggle) plain = plain >= 0.5 ? 1.0 : 0.0;

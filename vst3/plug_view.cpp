@@ -26,7 +26,7 @@ void gesture(void *self, uint32_t index, float value, gesture_kind kind) {
   IComponentHandler *h = c->component_handler;
   if (!h) return;
   const parameter_info &p = parameter_table[index];
-  const double normalized = (stored - p.min) / (p.max - p.min);
+  const double normalized = parameter_normalized(int(index), stored);
   if (kind == gesture_begin) h->vtbl->beginEdit(h, p.vst3_id);
   h->vtbl->performEdit(h, p.vst3_id, normalized);
   if (kind == gesture_end) h->vtbl->endEdit(h, p.vst3_id);

@@ -8,6 +8,7 @@
 
 #include "abi_run_loop.h"
 #include "editor_client.h"
+#include "editor_view.h"
 #include "engine/parameters.h"
 #include "module_dirs.h"
 #include "object_faces.h"
@@ -36,10 +37,6 @@ struct plug_view_linux_editor {
 static_assert(offsetof(plug_view_linux_editor, timer) == linux_editor_face_timer * sizeof(void *));
 
 namespace {
-
-constexpr int32_t editor_width = 800, editor_height = 400;
-// The same period as the Windows view's idle timer.
-constexpr uint64_t idle_period_ms = 20;
 
 void final_release(void *object) { delete static_cast<plug_view_linux_editor *>(object); }
 
@@ -100,7 +97,7 @@ tresult plug_view_editor_open(plug_view *v, void *parent) {
   IRunLoop *loop = run_loop_of(v->frame);
   if (!loop) return kResultFalse;
   plug_view_linux_editor *e = new (std::nothrow) plug_view_linux_editor{{&events_vtbl}, {&timer_vtbl}, 1, nullptr, loop, v,
-                                                  editor_width, editor_height, 0};
+                                                  editor_view_width, editor_view_height, 0};
   if (!e) {
     loop->vtbl->unknown.release(loop);
     return kResultFalse;
@@ -110,7 +107,7 @@ tresult plug_view_editor_open(plug_view *v, void *parent) {
     const std::string program = std::string(module_dir) + "/" + editor_client_program;
     const std::string page = std::string(resources_dir) + "/index.html";
     e->client = editor_client_create(program.c_str(), page.c_str(), reinterpret_cast<uintptr_t>(parent),
-                                     editor_width, editor_height, &callbacks, parameter_count);
+                                     editor_view_width, editor_view_height, &callbacks, parameter_count);
   } catch (...) {
     e->client = nullptr;  // out of memory for the paths: no exception leaves for the host
   }
@@ -122,7 +119,7 @@ tresult plug_view_editor_open(plug_view *v, void *parent) {
   }
   // The timer only backs up the descriptor: a host that misses it still
   // gets the page's messages served.
-  loop->vtbl->registerTimer(loop, &e->timer, idle_period_ms);
+  loop->vtbl->registerTimer(loop, &e->timer, editor_view_idle_period_ms);
   e->in_run_loop = 1;
   v->linux_editor = e;
   return kResultOk;
@@ -143,7 +140,7 @@ void plug_view_editor_close(plug_view *v) {
 
 void plug_view_editor_size(plug_view *v, ViewRect *size) {
   const plug_view_linux_editor *e = v->linux_editor;
-  *size = {0, 0, e ? e->width : editor_width, e ? e->height : editor_height};
+  *size = {0, 0, e ? e->width : editor_view_width, e ? e->height : editor_view_height};
 }
 
 void plug_view_editor_resize(plug_view *v, const ViewRect *size) {

@@ -7,15 +7,13 @@
 #include <cstring>
 
 #include "editor_host.h"
+#include "editor_view.h"
 #include "engine/parameters.h"
 #include "module_dirs.h"
 #include "news_store_core.h"
 #include "plug_view.h"
 
 namespace {
-
-constexpr int32_t editor_width = 800, editor_height = 400;
-constexpr UINT idle_period_ms = 20;
 
 // [editor thread] The timer belongs to the editor window; the idle call has
 // nothing to do, so no state is touched here.
@@ -35,11 +33,11 @@ tresult plug_view_editor_open(plug_view *v, void *parent) {
   const editor_callbacks callbacks = {v,          "vst3",           loader_dir,          resource_dir,
                                       plug_view_param_begin, plug_view_param_set, plug_view_param_end};
   editor_host *host = editor_host_create(1, static_cast<HWND>(parent), &callbacks, news_store_handle_message,
-                                         editor_width, editor_height, parameter_count);
+                                         editor_view_width, editor_view_height, parameter_count);
   if (!host) return kResultFalse;
   // Stored before the timer can fire on the editor thread.
   v->editor_host = host;
-  const UINT_PTR timer = SetTimer(host->editor_window, reinterpret_cast<UINT_PTR>(v), idle_period_ms, idle_timer);
+  const UINT_PTR timer = SetTimer(host->editor_window, reinterpret_cast<UINT_PTR>(v), editor_view_idle_period_ms, idle_timer);
   if (!timer) {
     editor_host_destroy(host);
     v->editor_host = nullptr;
@@ -59,7 +57,7 @@ void plug_view_editor_close(plug_view *v) {
 }
 
 void plug_view_editor_size(plug_view *v, ViewRect *size) {
-  *size = {0, 0, editor_width, editor_height};
+  *size = {0, 0, editor_view_width, editor_view_height};
   RECT r;
   if (v->editor_host && GetWindowRect(v->editor_host->editor_window, &r) && r.right > r.left && r.bottom > r.top) {
     size->right = r.right - r.left;

@@ -18,7 +18,9 @@ void set_restored_value(void *context, int index, float value) {
 
 }  // namespace
 
-// [any thread] Never inside process.
+// [main thread & Initialized or later], as IComponent::setState. Beyond the
+// rule: from a host's state thread too, and while process runs; the restored
+// values wait under the values lock for the next block, which takes them.
 tresult processor_set_state(void *self, IBStream *stream) {
   if (!stream) return kResultFalse;
   uint8_t *blob = nullptr;
@@ -31,8 +33,9 @@ tresult processor_set_state(void *self, IBStream *stream) {
   return restored == 0 ? kResultOk : kResultFalse;
 }
 
-// [any thread] Never inside process. The engine's values, or a restored
-// state still waiting for the next block.
+// [main thread & Initialized or later], as IComponent::getState; beyond the
+// rule from any thread but audio, as setState. The engine's values, or a
+// restored state still waiting for the next block.
 tresult processor_get_state(void *self, IBStream *stream) {
   if (!stream) return kResultFalse;
   processor *p = processor_from_component(self);

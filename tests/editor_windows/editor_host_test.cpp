@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -101,9 +102,19 @@ TEST_F(editor_host_fixture, starts_the_browser_as_configured_and_tears_it_down) 
         "environment completed 0x00000000",
     };
     EXPECT_EQ(f.records(nullptr), start);
-    // The start in order, up to the controller's completion; focus and sizes
-    // then follow the window manager.
+    // The start up to the controller's completion: the calls as a set, and
+    // their order only where the runtime needs it (the controller first, the
+    // event handlers before navigation, so no event is missed, the completion
+    // last). Focus and sizes then follow the window manager.
     std::vector<std::string> browser = f.records(window);
+    const std::string completed = "controller completed 0x00000000";
+    const auto completion = std::find(browser.begin(), browser.end(), completed);
+    ASSERT_NE(completion, browser.end());
+    std::vector<std::string> start_calls(browser.begin(), completion + 1);
+    const auto first_bounds = std::find_if(start_calls.begin(), start_calls.end(),
+                                           [](const std::string& e) { return e.rfind("put_Bounds 0 0 ", 0) == 0; });
+    ASSERT_NE(first_bounds, start_calls.end());  // the size it has then, checked below
+    const std::string navigate = "Navigate " + f.folder + "\\index.html";
     std::vector<std::string> set_up = {
         "CreateCoreWebView2Controller",
         "parent class " + hex_name('c', host),
@@ -120,18 +131,25 @@ TEST_F(editor_host_fixture, starts_the_browser_as_configured_and_tears_it_down) 
         "put_AllowExternalDrop 0",
         "put_IsScriptEnabled 1",
         "put_AreHostObjectsAllowed 1",
-        browser.size() > 15 ? browser[15] : "",  // the bounds, checked below
+        *first_bounds,
         "add_WebMessageReceived",
         "add_NavigationStarting",
         "add_NewWindowRequested",
-        "Navigate " + f.folder + "\\index.html",
-        "controller completed 0x00000000",
+        navigate,
+        completed,
     };
-    ASSERT_GE(browser.size(), set_up.size());
-    EXPECT_EQ(std::vector<std::string>(browser.begin(), browser.begin() + set_up.size()), set_up);
+    EXPECT_EQ(start_calls.front(), "CreateCoreWebView2Controller");
+    const auto position = [&](const std::string& entry) {
+      return std::find(start_calls.begin(), start_calls.end(), entry) - start_calls.begin();
+    };
+    for (const char* handler : {"add_WebMessageReceived", "add_NavigationStarting", "add_NewWindowRequested"})
+      EXPECT_LT(position(handler), position(navigate)) << handler;
+    std::vector<std::string> sorted_calls = start_calls, sorted_set_up = set_up;
+    std::sort(sorted_calls.begin(), sorted_calls.end());
+    std::sort(sorted_set_up.begin(), sorted_set_up.end());
+    EXPECT_EQ(sorted_calls, sorted_set_up);
     EXPECT_TRUE(contains(browser, "put_IsVisible 1"));
     RECT client;
-    EXPECT_EQ(browser[15].rfind("put_Bounds 0 0 ", 0), 0u) << browser[15];
 
     if (m.embedded) {
       EXPECT_EQ(GetAncestor(window, GA_PARENT), f.parent);

@@ -14,6 +14,25 @@ namespace {
 
 const LV2_Descriptor *descriptor() { return lv2_descriptor(0); }
 
+// Runs call with its first, second, third ... allocation failing until a
+// call succeeds (within 200 allocations): every failed call gives
+// LV2_STATE_ERR_UNKNOWN, leaks nothing and passes check(); true once one
+// succeeded.
+template <typename Call, typename Check>
+bool fails_cleanly_until_it_succeeds(Call call, Check check) {
+  for (long n = 1; n < 200; ++n) {
+    long live = alloc_hooks_live_blocks();
+    alloc_hooks_fail_at(n);
+    LV2_State_Status status = call();
+    alloc_hooks_fail_at(0);
+    EXPECT_EQ(alloc_hooks_live_blocks(), live) << "allocation " << n;
+    if (status == LV2_STATE_SUCCESS) return true;
+    EXPECT_EQ(status, LV2_STATE_ERR_UNKNOWN) << "allocation " << n;
+    check();
+  }
+  return false;
+}
+
 TEST(lv2_realtime, run_allocates_nothing) {
   fake_host host;
   fake_instance x(descriptor(), host, 44100, true, true, true, 256);
@@ -61,22 +80,12 @@ TEST(lv2_realtime, out_of_memory_while_saving_fails_cleanly) {
   fake_host host;
   fake_instance x(descriptor(), host);
   x.activate();
-  bool succeeded = false;
-  for (long n = 1; n < 200 && !succeeded; ++n) {
-    host.stored = false;
-    long live = alloc_hooks_live_blocks();
-    alloc_hooks_fail_at(n);
-    LV2_State_Status status = x.save(host);
-    alloc_hooks_fail_at(0);
-    EXPECT_EQ(alloc_hooks_live_blocks(), live) << "allocation " << n;
-    if (status == LV2_STATE_SUCCESS) {
-      succeeded = true;
-    } else {
-      EXPECT_EQ(status, LV2_STATE_ERR_UNKNOWN);
-      EXPECT_FALSE(host.stored);
-    }
-  }
-  EXPECT_TRUE(succeeded);
+  EXPECT_TRUE(fails_cleanly_until_it_succeeds(
+      [&] {
+        host.stored = false;
+        return x.save(host);
+      },
+      [&] { EXPECT_FALSE(host.stored); }));
   EXPECT_TRUE(host.logged.text.empty());
 }
 
@@ -87,21 +96,8 @@ TEST(lv2_realtime, out_of_memory_while_restoring_changes_nothing) {
   x.controls[parameter_heat] = 90;
   ASSERT_EQ(x.save(host), LV2_STATE_SUCCESS);  // heat still 50 in the engine
   x.run(8);
-  bool succeeded = false;
-  for (long n = 1; n < 200 && !succeeded; ++n) {
-    long live = alloc_hooks_live_blocks();
-    alloc_hooks_fail_at(n);
-    LV2_State_Status status = x.restore(host);
-    alloc_hooks_fail_at(0);
-    EXPECT_EQ(alloc_hooks_live_blocks(), live) << "allocation " << n;
-    if (status == LV2_STATE_SUCCESS) {
-      succeeded = true;
-    } else {
-      EXPECT_EQ(status, LV2_STATE_ERR_UNKNOWN);
-      EXPECT_EQ(x.plugin()->handover.restore_pending, 0);
-    }
-  }
-  EXPECT_TRUE(succeeded);
+  EXPECT_TRUE(fails_cleanly_until_it_succeeds([&] { return x.restore(host); },
+                                              [&] { EXPECT_EQ(x.plugin()->handover.restore_pending, 0); }));
   EXPECT_EQ(x.plugin()->handover.restore_pending, 1);
   EXPECT_EQ(x.plugin()->handover.applied_values[parameter_heat], 50);
 }

@@ -46,7 +46,7 @@ struct odd_blob {
     byte_map_insert(a.info, "id", 2, id.data(), id.size());
     for (int i = 0; i < parameter_count; ++i) {
       if (i == missing_index) continue;
-      const char *key = state_parameter_keys[i];
+      const char *key = parameter_table[i].key;
       if (i == wide_index) {
         std::memcpy(wide, &values[i], 4);
         byte_map_insert(a.parameters, key, std::strlen(key), wide, 8);

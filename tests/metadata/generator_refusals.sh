@@ -9,9 +9,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 folder=$(mktemp -d) || fail "no temporary folder"
 trap 'rm -rf "$folder"' EXIT
 
-printf '<html>%s</html>\n' '%%parameters%% %%factory_presets%%' > "$folder/good.html"
-printf '<html>%s</html>\n' '%%parameters%%' > "$folder/no-presets.html"
-printf '<html>%s</html>\n' '%%parameters%% %%factory_presets%% %%factory_presets%%' > "$folder/twice.html"
+printf '<html>%s</html>\n' '%%version%% %%parameters%% %%factory_presets%%' > "$folder/good.html"
+printf '<html>%s</html>\n' '%%version%% %%parameters%%' > "$folder/no-presets.html"
+printf '<html>%s</html>\n' '%%version%% %%parameters%% %%factory_presets%% %%factory_presets%%' > "$folder/twice.html"
 printf '%s .\n' '%%control_ports%%' > "$folder/ports.ttl"
 
 "$generator" page "$folder/good.html" "$folder/out.html" || fail "a good template is refused"

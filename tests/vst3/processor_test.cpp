@@ -227,19 +227,45 @@ TEST_F(vst3_processor, changes_wait_while_another_thread_holds_the_lock) {
   EXPECT_EQ(p->handover.synced, 1);
 }
 
-TEST_F(vst3_processor, inactive_buses_output_silence) {
+// Activation without both buses active, or without a sample rate, leaves
+// processing off: every block is silence.
+TEST_F(vst3_processor, activation_without_both_buses_or_a_rate_outputs_silence) {
+  struct row {
+    const char *name;
+    bool with_rate;
+    bool input_bus_active;
+  } rows[] = {{"output bus only", true, false}, {"no sample rate", false, true}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    processor *q = make_processor();
+    void *c = &q->component_face;
+    q->component_face->base.initialize(c, &host_context_stub);
+    ProcessSetup setup{0, kSample32, 512, 44100.0};
+    if (r.with_rate) q->audio_processor_face->setupProcessing(&q->audio_processor_face, &setup);
+    if (r.input_bus_active) q->component_face->activateBus(c, kAudio, kInput, 0, 1);
+    q->component_face->activateBus(c, kAudio, kOutput, 0, 1);
+    q->component_face->setActive(c, 1);
+    EXPECT_EQ(q->processing_enabled, 0);
+    mono_block block(128);
+    std::fill(block.input.begin(), block.input.end(), 0.25f);
+    std::fill(block.output.begin(), block.output.end(), 7.0f);
+    const tresult result = run_block(q, block);
+    if (r.with_rate) {
+      EXPECT_EQ(result, kResultOk);
+    }
+    EXPECT_EQ(block.output, std::vector<float>(128, 0.0f));
+    release(c);
+  }
+}
+
+// Deactivation keeps the processing flag as it is.
+TEST_F(vst3_processor, deactivation_keeps_processing_as_it_was) {
   p->component_face->base.initialize(component, &host_context_stub);
   ProcessSetup setup{0, kSample32, 512, 44100.0};
   p->audio_processor_face->setupProcessing(audio, &setup);
   p->component_face->activateBus(component, kAudio, kOutput, 0, 1);
   p->component_face->setActive(component, 1);
   EXPECT_EQ(p->processing_enabled, 0);
-  mono_block block(128);
-  std::fill(block.input.begin(), block.input.end(), 0.25f);
-  std::fill(block.output.begin(), block.output.end(), 7.0f);
-  EXPECT_EQ(run_block(p, block), kResultOk);
-  EXPECT_EQ(block.output, std::vector<float>(128, 0.0f));
-  // Deactivation keeps the flag as it is.
   p->component_face->activateBus(component, kAudio, kInput, 0, 1);
   p->component_face->setActive(component, 0);
   EXPECT_EQ(p->processing_enabled, 0);
@@ -247,19 +273,6 @@ TEST_F(vst3_processor, inactive_buses_output_silence) {
   EXPECT_EQ(p->processing_enabled, 1);
   p->component_face->setActive(component, 0);
   EXPECT_EQ(p->processing_enabled, 1);
-}
-
-TEST_F(vst3_processor, activation_without_a_sample_rate_outputs_silence) {
-  p->component_face->base.initialize(component, &host_context_stub);
-  p->component_face->activateBus(component, kAudio, kInput, 0, 1);
-  p->component_face->activateBus(component, kAudio, kOutput, 0, 1);
-  p->component_face->setActive(component, 1);
-  EXPECT_EQ(p->processing_enabled, 0);
-  mono_block block(16);
-  std::fill(block.input.begin(), block.input.end(), 0.5f);
-  std::fill(block.output.begin(), block.output.end(), 3.0f);
-  run_block(p, block);
-  EXPECT_EQ(block.output, std::vector<float>(16, 0.0f));
 }
 
 TEST_F(vst3_processor, zero_samples_still_take_parameter_changes) {

@@ -9,7 +9,7 @@ if(CMAKE_CROSSCOMPILING)
   ExternalProject_Add(skarrow_metadata_host
     SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
     BINARY_DIR ${skarrow_metadata_dir}
-    CMAKE_ARGS -DCMAKE_CXX_COMPILER=c++ -DCMAKE_BUILD_TYPE=Release
+    CMAKE_ARGS -DCMAKE_CXX_COMPILER=c++ -DCMAKE_BUILD_TYPE=Release -DSKARROW_VERSION=${PROJECT_VERSION}.${SKARROW_BUILD_NUMBER}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${skarrow_metadata_dir}/skarrow-metadata)

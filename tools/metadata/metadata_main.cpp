@@ -19,6 +19,7 @@
 #include "lv2_description.h"
 #include "moduleinfo.h"
 #include "page_tables.h"
+#include "skarrow_version.h"
 #include "text_file.h"
 
 namespace {
@@ -104,7 +105,9 @@ bool run(int argc, char **argv) {
   if (command == "page" && argc == 4) {
     return parameter_texts_plain() &&
            fill(argv[2], argv[3],
-                {{"%%parameters%%", page_parameters_literal()}, {"%%factory_presets%%", page_presets_literal()}});
+                {{"%%version%%", skarrow_version_text},
+                 {"%%parameters%%", page_parameters_literal()},
+                 {"%%factory_presets%%", page_presets_literal()}});
   }
   return fail("usage: lv2-plugin TEMPLATE OUT | lv2-manifest TEMPLATE OUT URI | lv2-presets OUT URI | "
               "moduleinfo OUT MODULE_NAME | page TEMPLATE OUT");
