@@ -15,12 +15,16 @@
 namespace {
 
 // The controller holds no reference on its views: a view the host still
-// holds stays the host's and only stops using the controller. The handler
-// loses the reference taken in setComponentHandler.
+// holds stays the host's and only stops using the controller, after the
+// gestures it began were ended. The handler loses the reference taken in
+// setComponentHandler.
 void final_release(void *object) {
   controller *c = static_cast<controller *>(object);
   for (int32_t i = 0; i < c->view_count; ++i)
-    if (c->views[i]) plug_view_forget_controller(c->views[i]);
+    if (c->views[i]) {
+      plug_view_end_gestures(c->views[i]);
+      plug_view_forget_controller(c->views[i]);
+    }
   std::free(c->views);
   if (c->component_handler) c->component_handler->vtbl->unknown.release(c->component_handler);
   std::free(c);

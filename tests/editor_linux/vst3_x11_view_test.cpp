@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -270,9 +271,41 @@ TEST_F(vst3_x11_view, a_killed_editor_leaves_the_run_loop_and_reopens) {
   EXPECT_EQ(probe_children().size(), 1u);
 }
 
-// Releasing the view in the middle of a drag ends the editor process; the
-// gesture's begin reached the host, nothing after the release.
-TEST_F(vst3_x11_view, releasing_during_a_drag_ends_the_editor) {
+// Closing the view in the middle of a drag, removed or released: the editor
+// process ends, and the host hears the gesture's endEdit once, before the
+// view is gone, and nothing after.
+TEST_F(vst3_x11_view, closing_during_a_drag_ends_the_gesture_with_the_host) {
+  for (bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released" : "removed");
+    handler.calls.clear();
+    ASSERT_EQ(attach(), kResultOk);
+    ASSERT_TRUE(wait_for_page());
+    x11_test_pointer_press(x, x.parent, drive_x, drive_y);
+    int y = drive_y;
+    ASSERT_TRUE(x11_test_pump_until(x, [&] {
+      frame.loop.step();
+      x11_test_pointer_move(x, x.parent, drive_x, --y);
+    }, [&] { return handler.calls.size() >= 3; }));
+    EXPECT_EQ(handler.calls[0], (handler_call{"begin", drive, 0}));
+    const size_t heard = handler.calls.size();
+    if (released) {
+      EXPECT_EQ(view->vtbl->unknown.release(view), 0u);
+      view = nullptr;
+    } else {
+      EXPECT_EQ(view->vtbl->removed(view), kResultOk);
+    }
+    ASSERT_EQ(handler.calls.size(), heard + 1);
+    EXPECT_EQ(handler.calls.back(), (handler_call{"end", drive, 0}));
+    x11_test_pointer_release(x);
+    EXPECT_TRUE(no_editor_process_left());
+    EXPECT_EQ(handler.calls.size(), heard + 1);
+  }
+}
+
+// The editor process killed in the middle of a drag: the host hears the
+// gesture's endEdit once the view finds the process gone, and not again
+// when the view is removed.
+TEST_F(vst3_x11_view, a_killed_editor_ends_the_gesture_it_held) {
   ASSERT_EQ(attach(), kResultOk);
   ASSERT_TRUE(wait_for_page());
   x11_test_pointer_press(x, x.parent, drive_x, drive_y);
@@ -281,11 +314,15 @@ TEST_F(vst3_x11_view, releasing_during_a_drag_ends_the_editor) {
     frame.loop.step();
     x11_test_pointer_move(x, x.parent, drive_x, --y);
   }, [&] { return handler.calls.size() >= 3; }));
-  EXPECT_EQ(handler.calls[0].what, "begin");
-  EXPECT_EQ(view->vtbl->unknown.release(view), 0u);
-  view = nullptr;
-  const size_t heard = handler.calls.size();
+  std::vector<pid_t> helpers = probe_children();
+  ASSERT_EQ(helpers.size(), 1u);
+  kill(helpers[0], SIGKILL);
+  ASSERT_TRUE(x11_test_pump_until(x, step(), [&] { return frame.loop.handler == nullptr; }));
   x11_test_pointer_release(x);
-  EXPECT_TRUE(no_editor_process_left());
+  ASSERT_FALSE(handler.calls.empty());
+  EXPECT_EQ(handler.calls.back(), (handler_call{"end", drive, 0}));
+  const size_t heard = handler.calls.size();
+  EXPECT_EQ(view->vtbl->removed(view), kResultOk);
   EXPECT_EQ(handler.calls.size(), heard);
+  EXPECT_EQ(std::count(handler.calls.begin(), handler.calls.end(), handler_call{"end", drive, 0}), 1);
 }

@@ -3,6 +3,7 @@
 // messages injected and what reached the page read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "module_dirs.h"
 #include "processor.h"
 #include "test_objects.h"
+#include "tools/metadata/factory_presets.h"
 
 namespace {
 
@@ -186,6 +188,31 @@ TEST_F(vst3_plug_view_editor, host_values_reach_the_page) {
 
   release(second);
   release(detached);
+}
+
+// A view closed while its page holds knobs: the host hears endEdit for each
+// gesture still open (and not for one the page ended), whether the view is
+// removed or released while attached.
+TEST_F(vst3_plug_view_editor, closing_mid_gesture_ends_it_with_the_host) {
+  constexpr ParamID tone = 1278044914;
+  for (bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released" : "removed");
+    ASSERT_EQ(attach(), kResultOk);
+    HWND window = host()->editor_window;
+    for (const wchar_t *text : {L"b 0 42480000", L"b 4 43160000", L"b 1 42200000", L"e 1 42200000"})
+      ASSERT_TRUE(f.probe.inject_message(window, text, wcslen(text), true));
+    ASSERT_TRUE(handler_has(8));
+    handler.calls.clear();
+    if (released) {
+      EXPECT_EQ(release(view), 0u);
+      view = nullptr;
+    } else {
+      EXPECT_EQ(v->removed(view), kResultOk);
+    }
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(handler.calls, (std::vector<handler_call>{{"end", drive, 0}, {"end", volume, 0}}));
+    EXPECT_EQ(std::count(handler.calls.begin(), handler.calls.end(), handler_call{"end", tone, 0}), 0);
+  }
 }
 
 TEST_F(vst3_plug_view_editor, news_store_answers_the_page) {
