@@ -24,13 +24,14 @@ void close_editor(plug_view *v) {
 enum gesture_kind { gesture_begin, gesture_set, gesture_end };
 
 // [main thread] A value that is not a number would reach the host as one:
-// it is dropped.
+// it is dropped. The controller's other views show the value too.
 void gesture(void *self, uint32_t index, float value, gesture_kind kind) {
   plug_view *v = from_face(self);
   controller *c = v->controller;
   if (!c || index >= uint32_t(parameter_count) || std::isnan(value)) return;
   const double stored = parameter_snap_clamp(int(index), value);
   c->values[index] = stored;
+  controller_show_value(c, int(index), v);
   IComponentHandler *h = c->component_handler;
   if (!h) return;
   const parameter_info &p = parameter_table[index];

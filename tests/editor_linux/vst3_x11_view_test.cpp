@@ -326,3 +326,44 @@ TEST_F(vst3_x11_view, a_killed_editor_ends_the_gesture_it_held) {
   EXPECT_EQ(handler.calls.size(), heard);
   EXPECT_EQ(std::count(handler.calls.begin(), handler.calls.end(), handler_call{"end", drive, 0}), 1);
 }
+
+// Two views of one controller, each in its own parent window: a drag on the
+// first view's page moves the second view's page as a host value would.
+TEST_F(vst3_x11_view, two_views_stay_in_step) {
+  ASSERT_EQ(edit_vtbl()->setParamNormalized(edit, drive, 0.25), kResultOk);
+  x11_test_display below;  // below the first: a covered window has no picture
+  ASSERT_TRUE(x11_test_open(below, 0, 500));
+  test_frame second_frame;
+  second_frame.face.vtbl = &frame_vtbl;
+  second_frame.loop.face.vtbl = &loop_vtbl;
+  IPlugView* second = reinterpret_cast<IPlugView*>(edit_vtbl()->createView(edit, "editor"));
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second->vtbl->setFrame(second, &second_frame.face), kResultOk);
+  ASSERT_EQ(attach(), kResultOk);
+  ASSERT_EQ(second->vtbl->attached(second, reinterpret_cast<void*>(below.parent), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
+  auto both = [&] {
+    frame.loop.step();
+    second_frame.loop.step();
+    XSync(below.display, False);
+  };
+  auto below_accent = [&](int left) { return x11_test_count_colour(below, below.parent, accent, left, 140, 130, 130); };
+  // Both pages show Drive at 25: its arc shorter than Tone's at 50.
+  ASSERT_TRUE(x11_test_pump_until(x, both, [&] {
+    return accent_in(40) * 4 < accent_in(187) * 3 && below_accent(187) > 100 &&
+           below_accent(40) * 4 < below_accent(187) * 3;
+  }));
+  x11_test_drag(x, x.parent, drive_x, drive_y, drive_x, drive_y - 50, both);
+  ASSERT_TRUE(x11_test_pump_until(x, both, [&] {
+    return !handler.calls.empty() && handler.calls.back().what == "end";
+  }));
+  EXPECT_EQ(edit_vtbl()->getParamNormalized(edit, drive), 0.5);
+  // The second page's Drive arc now as long as its Tone arc: 50.
+  EXPECT_TRUE(x11_test_pump_until(x, both, [&] {
+    const int d = below_accent(40), t = below_accent(187);
+    return t > 100 && abs(d - t) * 10 < t;
+  }));
+  EXPECT_EQ(second->vtbl->unknown.release(second), 0u);
+  EXPECT_EQ(second_frame.loop.handler, nullptr);
+  x11_test_close(below);
+}
