@@ -351,12 +351,7 @@ TEST_F(lv2_x11_ui, closing_during_a_drag_ends_the_editor_and_releases_the_port) 
   ASSERT_NE(handle, nullptr);
   set_default_ports();
   ASSERT_TRUE(wait_for_page());
-  x11_test_pointer_press(x, x.parent, drive_x, drive_y);
-  int y = drive_y;
-  ASSERT_TRUE(x11_test_pump_until(x, [&] {
-    idle_step()();
-    x11_test_pointer_move(x, x.parent, drive_x, --y);
-  }, [&] { return host.calls.size() >= 3; }));
+  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, idle_step(), [&] { return host.calls.size() >= 3; }));
   EXPECT_EQ(host.calls.front().what, 'g');
   const size_t heard = host.calls.size();
   descriptor->cleanup(handle);
@@ -376,12 +371,7 @@ TEST_F(lv2_x11_ui, a_killed_editor_releases_the_port_it_held) {
   ASSERT_NE(handle, nullptr);
   set_default_ports();
   ASSERT_TRUE(wait_for_page());
-  x11_test_pointer_press(x, x.parent, drive_x, drive_y);
-  int y = drive_y;
-  ASSERT_TRUE(x11_test_pump_until(x, [&] {
-    idle_step()();
-    x11_test_pointer_move(x, x.parent, drive_x, --y);
-  }, [&] { return host.calls.size() >= 3; }));
+  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, idle_step(), [&] { return host.calls.size() >= 3; }));
   std::vector<pid_t> helpers = probe_children();
   ASSERT_EQ(helpers.size(), 1u);
   kill(helpers[0], SIGKILL);

@@ -280,12 +280,7 @@ TEST_F(vst3_x11_view, closing_during_a_drag_ends_the_gesture_with_the_host) {
     handler.calls.clear();
     ASSERT_EQ(attach(), kResultOk);
     ASSERT_TRUE(wait_for_page());
-    x11_test_pointer_press(x, x.parent, drive_x, drive_y);
-    int y = drive_y;
-    ASSERT_TRUE(x11_test_pump_until(x, [&] {
-      frame.loop.step();
-      x11_test_pointer_move(x, x.parent, drive_x, --y);
-    }, [&] { return handler.calls.size() >= 3; }));
+    ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, step(), [&] { return handler.calls.size() >= 3; }));
     EXPECT_EQ(handler.calls[0], (handler_call{"begin", drive, 0}));
     const size_t heard = handler.calls.size();
     if (released) {
@@ -308,12 +303,7 @@ TEST_F(vst3_x11_view, closing_during_a_drag_ends_the_gesture_with_the_host) {
 TEST_F(vst3_x11_view, a_killed_editor_ends_the_gesture_it_held) {
   ASSERT_EQ(attach(), kResultOk);
   ASSERT_TRUE(wait_for_page());
-  x11_test_pointer_press(x, x.parent, drive_x, drive_y);
-  int y = drive_y;
-  ASSERT_TRUE(x11_test_pump_until(x, [&] {
-    frame.loop.step();
-    x11_test_pointer_move(x, x.parent, drive_x, --y);
-  }, [&] { return handler.calls.size() >= 3; }));
+  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, step(), [&] { return handler.calls.size() >= 3; }));
   std::vector<pid_t> helpers = probe_children();
   ASSERT_EQ(helpers.size(), 1u);
   kill(helpers[0], SIGKILL);

@@ -216,7 +216,8 @@ TEST_F(lv2_windows_ui, cleanup_releases_the_ports_the_page_still_holds) {
     page_then_wait({L"b 0 42480000", L"b 4 43160000", L"b 1 42200000", L"e 1 42200000"});
     host.calls.clear();
     close();
-    EXPECT_EQ(host.calls, touch ? std::vector<std::string>{"touch 2 0", "touch 6 0"} : std::vector<std::string>{});
+    const std::vector<std::string> released = {"touch 2 0", "touch 6 0"};
+    EXPECT_EQ(host.calls, touch ? released : std::vector<std::string>());
     expect_nothing_left();
   }
 }
