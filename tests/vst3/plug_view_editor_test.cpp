@@ -235,6 +235,7 @@ TEST_F(vst3_plug_view_editor, closing_mid_gesture_ends_it_with_the_host) {
   constexpr ParamID tone = 1278044914;
   for (bool released : {false, true}) {
     SCOPED_TRACE(released ? "released" : "removed");
+    handler.calls.clear();
     ASSERT_EQ(attach(), kResultOk);
     HWND window = host()->editor_window;
     for (const wchar_t *text : {L"b 0 42480000", L"b 4 43160000", L"b 1 42200000", L"e 1 42200000"})
