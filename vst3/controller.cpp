@@ -40,8 +40,10 @@ constexpr object_face faces[] = {
 };
 constexpr object_kind kind = {faces, int(std::size(faces)), offsetof(controller, refcount), final_release};
 
+// The defaults are the first program's values.
 void set_defaults(controller *c) {
   for (int i = 0; i < parameter_count; ++i) c->values[i] = parameter_table[i].default_value;
+  c->program = 0;
 }
 
 double normalized_of(int index, double plain) {
