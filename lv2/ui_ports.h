@@ -7,6 +7,8 @@
 
 #include <lv2/ui/ui.h>
 
+#include "editor_gestures.h"
+
 // Where the page's gestures go: the host's write function and controller, and
 // its touch feature when it offered one. Each platform's UI record begins
 // with one, so the record itself is the context of the editor's callbacks.
@@ -15,6 +17,7 @@ struct lv2_ui_host_ports {
   LV2UI_Controller controller;  // handed back with every write
   uint8_t has_touch;            // the host offered LV2_UI__touch
   LV2UI_Touch touch;            // valid when has_touch is set
+  editor_gestures grabs;        // ports grabbed for the page and not yet released, by parameter index
 };
 
 // [main thread] Fills the record from instantiate's arguments; a touch
@@ -29,6 +32,10 @@ void lv2_ui_host_ports_init(lv2_ui_host_ports* ports, LV2UI_Write_Function write
 void lv2_ui_param_begin(void* context, uint32_t index, float value);
 void lv2_ui_param_set(void* context, uint32_t index, float value);
 void lv2_ui_param_end(void* context, uint32_t index, float value);
+
+// [main thread] Releases every port the page grabbed and can no longer
+// release: its editor closed (cleanup) or its editor process gone.
+void lv2_ui_release_grabs(lv2_ui_host_ports* ports);
 
 // [main thread] A control port's value as the page's parameter index and
 // value; false for other ports, a null buffer or a value that is not a number.

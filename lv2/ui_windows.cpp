@@ -55,10 +55,12 @@ LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor *, const char *, const ch
   return ui;
 }
 
-// [main thread]
+// [main thread] Ports the page still held are released once its editor is
+// gone: destroying it may still deliver the page's last messages.
 void lv2_ui_cleanup(LV2UI_Handle handle) {
   lv2_ui *ui = from_handle(handle);
   editor_host_destroy(ui->editor);
+  lv2_ui_release_grabs(&ui->ports);
   std::free(ui->bundle_path);
   std::free(ui);
 }

@@ -72,10 +72,12 @@ LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor*, const char*, const char
   return ui;
 }
 
-// [main thread] Ends the editor process.
+// [main thread] Ends the editor process, then releases the ports its page
+// still held.
 void lv2_ui_cleanup(LV2UI_Handle handle) {
   lv2_x11_ui* ui = from_handle(handle);
   editor_client_destroy(ui->editor);
+  lv2_ui_release_grabs(&ui->ports);
   std::free(ui);
 }
 
@@ -88,5 +90,11 @@ void lv2_ui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t, uint32_t, c
 }
 
 // [main thread] Handles the page's messages; 1 once the editor process has
-// gone, so the host closes the UI (a new one starts a new process).
-int lv2_ui_idle(LV2UI_Handle handle) { return editor_client_poll(from_handle(handle)->editor) ? 0 : 1; }
+// gone, so the host closes the UI (a new one starts a new process). Ports its
+// page held are released then, not only when the host gets round to cleanup.
+int lv2_ui_idle(LV2UI_Handle handle) {
+  lv2_x11_ui* ui = from_handle(handle);
+  if (editor_client_poll(ui->editor)) return 0;
+  lv2_ui_release_grabs(&ui->ports);
+  return 1;
+}

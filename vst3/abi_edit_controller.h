@@ -6,6 +6,8 @@
 #include "abi_stream.h"
 
 constexpr int32_t kCanAutomate = 1 << 0;
+constexpr int32_t kIsList = 1 << 3;
+constexpr int32_t kIsProgramChange = 1 << 15;
 constexpr int32_t kIsBypass = 1 << 16;
 
 struct ParameterInfo {

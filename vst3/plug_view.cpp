@@ -14,22 +14,37 @@ namespace {
 
 plug_view *from_face(void *self) { return static_cast<plug_view *>(self); }
 
+// Gestures the page still held end once its editor is gone: closing it may
+// still deliver the page's last messages.
+void close_editor(plug_view *v) {
+  plug_view_editor_close(v);
+  plug_view_end_gestures(v);
+}
+
 enum gesture_kind { gesture_begin, gesture_set, gesture_end };
 
 // [main thread] A value that is not a number would reach the host as one:
-// it is dropped.
+// it is dropped. The controller's other views show the value too.
 void gesture(void *self, uint32_t index, float value, gesture_kind kind) {
-  controller *c = from_face(self)->controller;
+  plug_view *v = from_face(self);
+  controller *c = v->controller;
   if (!c || index >= uint32_t(parameter_count) || std::isnan(value)) return;
   const double stored = parameter_snap_clamp(int(index), value);
   c->values[index] = stored;
+  controller_show_value(c, int(index), v);
   IComponentHandler *h = c->component_handler;
   if (!h) return;
   const parameter_info &p = parameter_table[index];
   const double normalized = parameter_normalized(int(index), stored);
-  if (kind == gesture_begin) h->vtbl->beginEdit(h, p.vst3_id);
+  if (kind == gesture_begin) {
+    h->vtbl->beginEdit(h, p.vst3_id);
+    editor_gestures_began(&v->gestures, index);
+  }
   h->vtbl->performEdit(h, p.vst3_id, normalized);
-  if (kind == gesture_end) h->vtbl->endEdit(h, p.vst3_id);
+  if (kind == gesture_end) {
+    editor_gestures_ended(&v->gestures, index);
+    h->vtbl->endEdit(h, p.vst3_id);
+  }
 }
 
 // --- IPlugView ---
@@ -37,7 +52,7 @@ void gesture(void *self, uint32_t index, float value, gesture_kind kind) {
 // The editor closes before the view goes.
 void final_release(void *object) {
   plug_view *v = static_cast<plug_view *>(object);
-  if (plug_view_editor_is_open(v)) plug_view_editor_close(v);
+  if (plug_view_editor_is_open(v)) close_editor(v);
   if (v->controller) controller_forget_view(v->controller, v);
   std::free(v);
 }
@@ -65,7 +80,7 @@ tresult attached(void *self, void *parent, FIDString type) {
 // [main thread]
 tresult removed(void *self) {
   plug_view *v = from_face(self);
-  if (plug_view_editor_is_open(v)) plug_view_editor_close(v);
+  if (plug_view_editor_is_open(v)) close_editor(v);
   return kResultOk;
 }
 
@@ -132,6 +147,13 @@ plug_view *plug_view_create(controller *owner) {
 void plug_view_send_value(plug_view *view, int index, float value) { plug_view_editor_send(view, index, value); }
 
 void plug_view_forget_controller(plug_view *view) { view->controller = nullptr; }
+
+void plug_view_end_gestures(plug_view *view) {
+  IComponentHandler *h = view->controller ? view->controller->component_handler : nullptr;
+  editor_gestures_end_all(&view->gestures, [h](uint32_t index) {
+    if (h) h->vtbl->endEdit(h, parameter_table[index].vst3_id);
+  });
+}
 
 void plug_view_param_begin(void *view, uint32_t index, float value) { gesture(view, index, value, gesture_begin); }
 void plug_view_param_set(void *view, uint32_t index, float value) { gesture(view, index, value, gesture_set); }

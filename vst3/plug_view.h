@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "abi_plug_view.h"
+#include "editor_gestures.h"
 #include "object_faces.h"
 
 struct controller;
@@ -31,6 +32,7 @@ struct plug_view {
   // The editor process and the run loop's handlers (plug_view_linux.cpp).
   struct plug_view_linux_editor *linux_editor;
 #endif
+  editor_gestures gestures;  // begun by the page and told to the host, by parameter index
 };
 
 // [main thread] A new view with reference count 1, listed in the
@@ -43,6 +45,10 @@ void plug_view_send_value(plug_view *view, int index, float value);
 // [main thread] The controller is going: the view stops using it. The view
 // stays the host's to release.
 void plug_view_forget_controller(plug_view *view);
+
+// [main thread] Ends every gesture the page began and the host still holds
+// open (endEdit): the page can no longer end them, its editor closed or gone.
+void plug_view_end_gestures(plug_view *view);
 
 // The view's gesture functions, as the editor host calls them.
 void plug_view_param_begin(void *view, uint32_t index, float value);

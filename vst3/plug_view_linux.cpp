@@ -67,11 +67,12 @@ void leave_run_loop(plug_view_linux_editor *e) {
 }
 
 // [main thread] Reads the editor process; once it has gone the handlers
-// leave the run loop, and the view stays attached with nothing in it until
-// the host removes it.
+// leave the run loop, the gestures its page held end, and the view stays
+// attached with nothing in it until the host removes it.
 void serve(plug_view_linux_editor *e) {
   if (!e->view || !e->client || editor_client_poll(e->client)) return;
   leave_run_loop(e);
+  plug_view_end_gestures(e->view);
 }
 
 // [main thread]

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -336,27 +337,53 @@ TEST_F(lv2_x11_ui, a_killed_editor_closes_the_ui_and_a_new_one_starts) {
   EXPECT_EQ(probe_children().size(), 1u);
 }
 
+namespace {
+
+bool is_release_of(const host_call& call, uint32_t port) { return call.what == 'r' && call.port == port; }
+
+}  // namespace
+
 // Closing the UI while the pointer drags a knob ends the editor process at
-// once; the host heard the grab and never a write after cleanup.
-TEST_F(lv2_x11_ui, closing_during_a_drag_ends_the_editor) {
+// once; the host heard the grab, and at cleanup the release of that port and
+// no write.
+TEST_F(lv2_x11_ui, closing_during_a_drag_ends_the_editor_and_releases_the_port) {
   handle = open(bundle_dir());
   ASSERT_NE(handle, nullptr);
   set_default_ports();
   ASSERT_TRUE(wait_for_page());
-  x11_test_pointer_press(x, x.parent, drive_x, drive_y);
-  int y = drive_y;
-  ASSERT_TRUE(x11_test_pump_until(x, [&] {
-    idle_step()();
-    x11_test_pointer_move(x, x.parent, drive_x, --y);
-  }, [&] { return host.calls.size() >= 3; }));
+  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, idle_step(), [&] { return host.calls.size() >= 3; }));
   EXPECT_EQ(host.calls.front().what, 'g');
+  const size_t heard = host.calls.size();
   descriptor->cleanup(handle);
   handle = nullptr;
-  const size_t heard = host.calls.size();
+  ASSERT_EQ(host.calls.size(), heard + 1);
+  EXPECT_TRUE(is_release_of(host.calls.back(), 2));
   x11_test_pointer_release(x);
   EXPECT_TRUE(no_editor_process_left());
   EXPECT_TRUE(x11_test_children(x, x.parent).empty());
+  EXPECT_EQ(host.calls.size(), heard + 1);
+}
+
+// The editor process killed in the middle of a drag: the idle call that finds
+// it gone releases the grabbed port, and cleanup does not release it again.
+TEST_F(lv2_x11_ui, a_killed_editor_releases_the_port_it_held) {
+  handle = open(bundle_dir());
+  ASSERT_NE(handle, nullptr);
+  set_default_ports();
+  ASSERT_TRUE(wait_for_page());
+  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, idle_step(), [&] { return host.calls.size() >= 3; }));
+  std::vector<pid_t> helpers = probe_children();
+  ASSERT_EQ(helpers.size(), 1u);
+  kill(helpers[0], SIGKILL);
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return last_idle == 1; }));
+  x11_test_pointer_release(x);
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_TRUE(is_release_of(host.calls.back(), 2));
+  const size_t heard = host.calls.size();
+  descriptor->cleanup(handle);
+  handle = nullptr;
   EXPECT_EQ(host.calls.size(), heard);
+  EXPECT_EQ(std::count_if(host.calls.begin(), host.calls.end(), [](const host_call& c) { return c.what == 'r'; }), 1);
 }
 
 // A host that dies without cleanup: the editor process sees its socket close

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -270,22 +271,89 @@ TEST_F(vst3_x11_view, a_killed_editor_leaves_the_run_loop_and_reopens) {
   EXPECT_EQ(probe_children().size(), 1u);
 }
 
-// Releasing the view in the middle of a drag ends the editor process; the
-// gesture's begin reached the host, nothing after the release.
-TEST_F(vst3_x11_view, releasing_during_a_drag_ends_the_editor) {
+// Closing the view in the middle of a drag, removed or released: the editor
+// process ends, and the host hears the gesture's endEdit once, before the
+// view is gone, and nothing after.
+TEST_F(vst3_x11_view, closing_during_a_drag_ends_the_gesture_with_the_host) {
+  for (bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released" : "removed");
+    handler.calls.clear();
+    ASSERT_EQ(attach(), kResultOk);
+    ASSERT_TRUE(wait_for_page());
+    ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, step(), [&] { return handler.calls.size() >= 3; }));
+    EXPECT_EQ(handler.calls[0], (handler_call{"begin", drive, 0}));
+    const size_t heard = handler.calls.size();
+    if (released) {
+      EXPECT_EQ(view->vtbl->unknown.release(view), 0u);
+      view = nullptr;
+    } else {
+      EXPECT_EQ(view->vtbl->removed(view), kResultOk);
+    }
+    ASSERT_EQ(handler.calls.size(), heard + 1);
+    EXPECT_EQ(handler.calls.back(), (handler_call{"end", drive, 0}));
+    x11_test_pointer_release(x);
+    EXPECT_TRUE(no_editor_process_left());
+    EXPECT_EQ(handler.calls.size(), heard + 1);
+  }
+}
+
+// The editor process killed in the middle of a drag: the host hears the
+// gesture's endEdit once the view finds the process gone, and not again
+// when the view is removed.
+TEST_F(vst3_x11_view, a_killed_editor_ends_the_gesture_it_held) {
   ASSERT_EQ(attach(), kResultOk);
   ASSERT_TRUE(wait_for_page());
-  x11_test_pointer_press(x, x.parent, drive_x, drive_y);
-  int y = drive_y;
-  ASSERT_TRUE(x11_test_pump_until(x, [&] {
-    frame.loop.step();
-    x11_test_pointer_move(x, x.parent, drive_x, --y);
-  }, [&] { return handler.calls.size() >= 3; }));
-  EXPECT_EQ(handler.calls[0].what, "begin");
-  EXPECT_EQ(view->vtbl->unknown.release(view), 0u);
-  view = nullptr;
-  const size_t heard = handler.calls.size();
+  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, step(), [&] { return handler.calls.size() >= 3; }));
+  std::vector<pid_t> helpers = probe_children();
+  ASSERT_EQ(helpers.size(), 1u);
+  kill(helpers[0], SIGKILL);
+  ASSERT_TRUE(x11_test_pump_until(x, step(), [&] { return frame.loop.handler == nullptr; }));
   x11_test_pointer_release(x);
-  EXPECT_TRUE(no_editor_process_left());
+  ASSERT_FALSE(handler.calls.empty());
+  EXPECT_EQ(handler.calls.back(), (handler_call{"end", drive, 0}));
+  const size_t heard = handler.calls.size();
+  EXPECT_EQ(view->vtbl->removed(view), kResultOk);
   EXPECT_EQ(handler.calls.size(), heard);
+  EXPECT_EQ(std::count(handler.calls.begin(), handler.calls.end(), handler_call{"end", drive, 0}), 1);
+}
+
+// Two views of one controller, each in its own parent window: a drag on the
+// first view's page moves the second view's page as a host value would.
+TEST_F(vst3_x11_view, two_views_stay_in_step) {
+  ASSERT_EQ(edit_vtbl()->setParamNormalized(edit, drive, 0.25), kResultOk);
+  x11_test_display below;  // below the first: a covered window has no picture
+  ASSERT_TRUE(x11_test_open(below, 0, 500));
+  test_frame second_frame;
+  second_frame.face.vtbl = &frame_vtbl;
+  second_frame.loop.face.vtbl = &loop_vtbl;
+  IPlugView* second = reinterpret_cast<IPlugView*>(edit_vtbl()->createView(edit, "editor"));
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second->vtbl->setFrame(second, &second_frame.face), kResultOk);
+  ASSERT_EQ(attach(), kResultOk);
+  ASSERT_EQ(second->vtbl->attached(second, reinterpret_cast<void*>(below.parent), kPlatformTypeX11EmbedWindowID),
+            kResultOk);
+  auto both = [&] {
+    frame.loop.step();
+    second_frame.loop.step();
+    XSync(below.display, False);
+  };
+  auto below_accent = [&](int left) { return x11_test_count_colour(below, below.parent, accent, left, 140, 130, 130); };
+  // Both pages show Drive at 25: its arc shorter than Tone's at 50.
+  ASSERT_TRUE(x11_test_pump_until(x, both, [&] {
+    return accent_in(40) * 4 < accent_in(187) * 3 && below_accent(187) > 100 &&
+           below_accent(40) * 4 < below_accent(187) * 3;
+  }));
+  x11_test_drag(x, x.parent, drive_x, drive_y, drive_x, drive_y - 50, both);
+  ASSERT_TRUE(x11_test_pump_until(x, both, [&] {
+    return !handler.calls.empty() && handler.calls.back().what == "end";
+  }));
+  EXPECT_EQ(edit_vtbl()->getParamNormalized(edit, drive), 0.5);
+  // The second page's Drive arc now as long as its Tone arc: 50.
+  EXPECT_TRUE(x11_test_pump_until(x, both, [&] {
+    const int d = below_accent(40), t = below_accent(187);
+    return t > 100 && abs(d - t) * 10 < t;
+  }));
+  EXPECT_EQ(second->vtbl->unknown.release(second), 0u);
+  EXPECT_EQ(second_frame.loop.handler, nullptr);
+  x11_test_close(below);
 }

@@ -77,12 +77,19 @@ struct port_collector {
   std::map<std::string, float> *ports;
 };
 
+// Read as hosts read control port values that take atom:Float only: a value
+// of any other type (an integer literal comes as atom:Int) is skipped.
+bool float_value(lilv_host &host, const void *value, uint32_t size, uint32_t type, float *out) {
+  if (type != host.urid(LV2_ATOM__Float) || size != sizeof(float)) return false;
+  std::memcpy(out, value, sizeof(float));
+  return true;
+}
+
+// A skipped value shows as NaN.
 void collect_port(const char *symbol, void *user, const void *value, uint32_t size, uint32_t type) {
   auto *c = static_cast<port_collector *>(user);
   float v = NAN;
-  if (type == c->host->urid(LV2_ATOM__Float) && size == sizeof(float)) v = *static_cast<const float *>(value);
-  if (type == c->host->urid(LV2_ATOM__Double) && size == sizeof(double)) v = float(*static_cast<const double *>(value));
-  if (type == c->host->urid(LV2_ATOM__Int) && size == sizeof(int32_t)) v = float(*static_cast<const int32_t *>(value));
+  float_value(*c->host, value, size, type, &v);
   (*c->ports)[symbol] = v;
 }
 
@@ -132,16 +139,12 @@ TEST(lv2_presets, lilv_lists_every_preset_with_its_label_and_port_values) {
   EXPECT_EQ(labels.size(), size_t(factory_preset_count));
 }
 
-// Port values written by lilv into the instance's control buffers.
+// Port values written by lilv into the instance's control buffers; a value
+// that is not atom:Float leaves its port as it was.
 void set_port(const char *symbol, void *user, const void *value, uint32_t size, uint32_t type) {
   auto *x = static_cast<std::pair<lilv_host *, lilv_host_instance *> *>(user);
-  for (int i = 0; i < parameter_count; ++i) {
-    if (std::strcmp(symbol, port_symbols[i]) != 0) continue;
-    std::map<std::string, float> one;
-    port_collector c{x->first, &one};
-    collect_port(symbol, &c, value, size, type);
-    x->second->controls[i] = one[symbol];
-  }
+  for (int i = 0; i < parameter_count; ++i)
+    if (std::strcmp(symbol, port_symbols[i]) == 0) float_value(*x->first, value, size, type, &x->second->controls[i]);
 }
 
 struct blob_capture {
@@ -193,8 +196,9 @@ struct running_instance {
   }
 };
 
-// Each preset loaded into a running instance that holds other values: after
-// the next block the engine holds exactly the preset's values.
+// Each preset loaded into a running instance that holds other values and is
+// bypassed, by a host that takes atom:Float only: after the next block the
+// engine holds exactly the preset's six values, the effect running again.
 TEST(lv2_presets, loading_each_preset_gives_its_values_at_the_engine) {
   running_instance r;
   ASSERT_TRUE(r.ready());

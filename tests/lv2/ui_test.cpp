@@ -206,6 +206,22 @@ TEST_F(lv2_windows_ui, host_echoing_a_write) {
   EXPECT_EQ(posts[2 + 4], value_message(4, 200));
 }
 
+// Cleanup while the page holds knobs: the host hears the release of each port
+// still grabbed (not of one the page let go, and no write); without the touch
+// feature nothing at all.
+TEST_F(lv2_windows_ui, cleanup_releases_the_ports_the_page_still_holds) {
+  for (bool touch : {true, false}) {
+    SCOPED_TRACE(touch ? "touch" : "no touch");
+    ASSERT_NE(open(true, touch), nullptr);
+    page_then_wait({L"b 0 42480000", L"b 4 43160000", L"b 1 42200000", L"e 1 42200000"});
+    host.calls.clear();
+    close();
+    const std::vector<std::string> released = {"touch 2 0", "touch 6 0"};
+    EXPECT_EQ(host.calls, touch ? released : std::vector<std::string>());
+    expect_nothing_left();
+  }
+}
+
 TEST_F(lv2_windows_ui, without_the_loader_nothing_opens) {
   for (const char *loader : {"", "no-entry"}) {
     SCOPED_TRACE(loader);

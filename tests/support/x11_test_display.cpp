@@ -117,6 +117,15 @@ void x11_test_pointer_press(x11_test_display& x, Window window, int px, int py) 
   XFlush(x.display);
 }
 
+bool x11_test_press_and_drag_until(x11_test_display& x, Window window, int px, int py,
+                                   const std::function<void()>& step, const std::function<bool()>& done) {
+  x11_test_pointer_press(x, window, px, py);
+  return x11_test_pump_until(x, [&] {
+    if (step) step();
+    x11_test_pointer_move(x, window, px, --py);
+  }, done);
+}
+
 void x11_test_pointer_move(x11_test_display& x, Window window, int px, int py) {
   int rx, ry;
   root_position(x, window, px, py, rx, ry);

@@ -44,6 +44,11 @@ bool x11_test_screenshot(x11_test_display& x, Window window, const std::string& 
 void x11_test_drag(x11_test_display& x, Window window, int x0, int y0, int x1, int y1,
                    const std::function<void()>& step, int steps = 10);
 void x11_test_pointer_press(x11_test_display& x, Window window, int px, int py);
+// Presses at (px, py) of the window and moves the pointer up a pixel at a
+// time, running step between the moves, until done() holds; the button stays
+// pressed. false when done() never holds within x11_test_pump_until's limit.
+bool x11_test_press_and_drag_until(x11_test_display& x, Window window, int px, int py,
+                                   const std::function<void()>& step, const std::function<bool()>& done);
 void x11_test_pointer_move(x11_test_display& x, Window window, int px, int py);
 void x11_test_pointer_release(x11_test_display& x);
 // A real key press and release (an X keysym name such as "Up") to whichever

@@ -36,12 +36,13 @@ struct vst3_controller : testing::Test {
 };
 
 TEST_F(vst3_controller, every_face_answers_every_interface_and_counts) {
-  void *faces[] = {&c->edit_controller_face, &c->midi_mapping_face, &c->connection_point_face};
+  void *faces[] = {&c->edit_controller_face, &c->midi_mapping_face, &c->connection_point_face, &c->unit_info_face};
   struct row {
     const vst3_uid *iid;
     void *expected;
   } rows[] = {{&FUnknown_iid, faces[0]},     {&IPluginBase_iid, faces[0]},      {&IEditController_iid, faces[0]},
-              {&IMidiMapping_iid, faces[1]}, {&IConnectionPoint_iid, faces[2]}, {&IComponent_iid, nullptr}};
+              {&IMidiMapping_iid, faces[1]}, {&IConnectionPoint_iid, faces[2]}, {&IUnitInfo_iid, faces[3]},
+              {&IComponent_iid, nullptr}};
   int32_t count = 1;
   for (void *face : faces)
     for (const row &r : rows) {
@@ -49,7 +50,7 @@ TEST_F(vst3_controller, every_face_answers_every_interface_and_counts) {
       if (r.expected) ++count;
       EXPECT_EQ(c->refcount, count);
     }
-  for (; count > 1; --count) EXPECT_EQ(release(faces[count % 3]), uint32_t(count - 1));
+  for (; count > 1; --count) EXPECT_EQ(release(faces[count % 4]), uint32_t(count - 1));
   ParamID id = 7;
   EXPECT_EQ(c->midi_mapping_face->getMidiControllerAssignment(faces[1], 0, 0, 7, &id), kInvalidArgument);
   EXPECT_EQ(c->connection_point_face->connect(faces[2], nullptr), kInvalidArgument);
@@ -81,7 +82,8 @@ TEST_F(vst3_controller, parameter_info_rows) {
       {heat_id, u"Heat", u"%", 0, 0.5, kCanAutomate},     {mix_id, u"Mix", u"%", 0, 1.0, kCanAutomate},
       {volume_id, u"Volume", u"%", 0, 0.5, kCanAutomate}, {bypass_id, u"Bypass", u"", 1, 0.0, 0x10001},
   };
-  EXPECT_EQ(e->getParameterCount(c), 6);
+  // The six, then the program change (program_list_test.cpp).
+  EXPECT_EQ(e->getParameterCount(c), 7);
   for (int i = 0; i < parameter_count; ++i) {
     ParameterInfo info;
     std::memset(&info, 0x33, sizeof info);
@@ -96,7 +98,7 @@ TEST_F(vst3_controller, parameter_info_rows) {
     EXPECT_EQ(info.flags, rows[i].flags);
   }
   ParameterInfo info;
-  EXPECT_EQ(e->getParameterInfo(c, 6, &info), kResultFalse);
+  EXPECT_EQ(e->getParameterInfo(c, 7, &info), kResultFalse);
   EXPECT_EQ(e->getParameterInfo(c, -1, &info), kResultFalse);
 }
 

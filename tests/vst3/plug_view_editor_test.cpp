@@ -3,6 +3,7 @@
 // messages injected and what reached the page read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "module_dirs.h"
 #include "processor.h"
 #include "test_objects.h"
+#include "engine/factory_presets.h"
 
 namespace {
 
@@ -186,6 +188,70 @@ TEST_F(vst3_plug_view_editor, host_values_reach_the_page) {
 
   release(second);
   release(detached);
+}
+
+// Two views of one controller: what the page of one sets reaches the other's
+// page as a host value does (not its own, which shows it already), and a
+// program loaded through the program parameter reaches both.
+TEST_F(vst3_plug_view_editor, two_views_stay_in_step) {
+  IPlugView *second = reinterpret_cast<IPlugView *>(c->edit_controller_face->createView(c, "editor"));
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(attach(), kResultOk);
+  ASSERT_EQ(second->vtbl->attached(second, f.parent, "HWND"), kResultOk);
+  editor_threads.push_back(reinterpret_cast<plug_view *>(second)->editor_host->editor_thread_id);
+  HWND windows[] = {host()->editor_window, reinterpret_cast<plug_view *>(second)->editor_host->editor_window};
+  struct row {
+    int from;
+    std::vector<const wchar_t *> page;
+    size_t calls;
+    std::vector<std::pair<uint32_t, float>> shown;  // on the other page
+  } rows[] = {
+      {0, {L"b 0 42480000", L"s 0 42c80000", L"e 0 42200000"}, 5, {{0, 50}, {0, 100}, {0, 40}}},
+      {1, {L"s 4 43160000", L"s 5 3e99999a"}, 2, {{4, 150}, {5, 0}}},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.from);
+    f.clear_records();
+    handler.calls.clear();
+    for (const wchar_t *text : r.page) ASSERT_TRUE(f.probe.inject_message(windows[r.from], text, wcslen(text), true));
+    ASSERT_TRUE(handler_has(r.calls));
+    EXPECT_TRUE(editor_fixture::pump_until([&] { return f.posts(windows[1 - r.from]).size() >= r.shown.size(); }));
+    EXPECT_EQ(f.posts(windows[1 - r.from]), value_messages(r.shown));
+    EXPECT_TRUE(f.posts(windows[r.from]).empty());
+  }
+  f.clear_records();
+  const factory_preset &loaded = factory_presets[2];
+  ASSERT_EQ(c->edit_controller_face->setParamNormalized(c, 0x70726F67, 2.0 / (factory_preset_count - 1)), kResultOk);
+  std::vector<std::pair<uint32_t, float>> preset;
+  for (uint32_t i = 0; i < parameter_count; ++i) preset.push_back({i, loaded.values[i]});
+  for (HWND w : windows) EXPECT_EQ(f.posts(w), value_messages(preset));
+  release(second);
+}
+
+// A view closed while its page holds knobs: the host hears endEdit for each
+// gesture still open (and not for one the page ended), whether the view is
+// removed or released while attached.
+TEST_F(vst3_plug_view_editor, closing_mid_gesture_ends_it_with_the_host) {
+  constexpr ParamID tone = 1278044914;
+  for (bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released" : "removed");
+    handler.calls.clear();
+    ASSERT_EQ(attach(), kResultOk);
+    HWND window = host()->editor_window;
+    for (const wchar_t *text : {L"b 0 42480000", L"b 4 43160000", L"b 1 42200000", L"e 1 42200000"})
+      ASSERT_TRUE(f.probe.inject_message(window, text, wcslen(text), true));
+    ASSERT_TRUE(handler_has(8));
+    handler.calls.clear();
+    if (released) {
+      EXPECT_EQ(release(view), 0u);
+      view = nullptr;
+    } else {
+      EXPECT_EQ(v->removed(view), kResultOk);
+    }
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(handler.calls, (std::vector<handler_call>{{"end", drive, 0}, {"end", volume, 0}}));
+    EXPECT_EQ(std::count(handler.calls.begin(), handler.calls.end(), handler_call{"end", tone, 0}), 0);
+  }
 }
 
 TEST_F(vst3_plug_view_editor, news_store_answers_the_page) {

@@ -119,6 +119,23 @@ TEST_F(vst3_plug_view, gestures_report_through_the_component_handler) {
   c = nullptr;
 }
 
+// The controller going while a gesture of the view's page is open ends it
+// with the host first; a gesture that was ended is not ended again.
+TEST_F(vst3_plug_view, the_controller_going_ends_open_gestures) {
+  recording_handler handler;
+  constexpr ParamID tone = 1278044914, volume = 115099194;
+  ASSERT_EQ(c->edit_controller_face->setComponentHandler(c, handler.handler()), kResultOk);
+  plug_view_param_begin(view, 4, 150.0f);
+  plug_view_param_begin(view, 0, 10.0f);
+  plug_view_param_end(view, 0, 20.0f);
+  plug_view_param_begin(view, 1, 30.0f);
+  handler.calls.clear();
+  release(c);
+  c = nullptr;
+  EXPECT_EQ(handler.calls, (std::vector<handler_call>{{"end", tone, 0}, {"end", volume, 0}}));
+  EXPECT_EQ(handler.refcount, 1);
+}
+
 // The host releases the view first: it leaves its slot free for the next.
 TEST_F(vst3_plug_view, released_before_the_controller) {
   EXPECT_EQ(release(view), 0u);

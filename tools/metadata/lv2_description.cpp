@@ -15,13 +15,28 @@ static_assert(int(lv2_port_first_control) + int(parameter_bypass) == int(lv2_por
 // carries in the opposite sense.
 std::string port_symbol(int index) { return index == parameter_bypass ? "enabled" : parameter_table[index].key; }
 
-// Values of the enabled port are 0 and 1 as integers; the others decimals.
-std::string port_value(int index, float plain) {
-  if (index == parameter_bypass) return plain >= 0.5f ? "0" : "1";
-  std::string text = text_float(plain);
+// "1.0" rather than "1": lilv hands an integer literal to hosts as atom:Int.
+std::string decimal(float value) {
+  std::string text = text_float(value);
   if (text.find_first_of(".e") == std::string::npos) text += ".0";
   return text;
 }
+
+// A value in the port's sense: the enabled port is 1 when bypass is 0.
+float port_sense(int index, float plain) {
+  return index == parameter_bypass ? (plain >= 0.5f ? 0.0f : 1.0f) : plain;
+}
+
+// The port description's values: the enabled port's 0 and 1 as integers, as
+// its lv2:integer property says; the others decimals.
+std::string port_value(int index, float plain) {
+  return index == parameter_bypass ? (port_sense(index, plain) == 1.0f ? "1" : "0") : decimal(plain);
+}
+
+// A preset's values are all decimals, the enabled port's too: hosts that take
+// only atom:Float for control ports skip an atom:Int, and a preset chosen
+// over a bypassed instance would leave it bypassed there.
+std::string preset_value(int index, float plain) { return decimal(port_sense(index, plain)); }
 
 std::string quoted(const std::string &text) {
   std::string out = "\"";
@@ -97,7 +112,7 @@ std::string lv2_presets_turtle(const std::string &plugin_uri, const std::string 
     for (int i = 0; i < parameter_count; ++i) {
       out += i > 0 ? " , [\n" : " [\n";
       out += "\t\tlv2:symbol " + quoted(port_symbol(i)) + " ;\n";
-      out += "\t\tpset:value " + port_value(i, preset.values[i]) + "\n\t]";
+      out += "\t\tpset:value " + preset_value(i, preset.values[i]) + "\n\t]";
     }
     out += " .\n";
   }
