@@ -64,10 +64,14 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
   editor_page_message message = editor_protocol_read(text, UINT64_MAX);
-  if (message.kind == editor_page_text)
+  if (message.kind == editor_page_text) {
     news_store_handle_message(message.text, send_text, editor);
-  else if (message.kind != editor_page_ignored)
-    skarrow_editor_send(editor, text);
+  } else if (message.kind != editor_page_ignored) {
+    // The message as read, not the page's bytes: whatever trails it stays here.
+    char line[editor_protocol_value_chars];
+    editor_protocol_format_page_message(line, message);
+    skarrow_editor_send(editor, line);
+  }
   g_free(text);
 }
 
