@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -193,4 +194,63 @@ TEST(skarrow_editor, a_huge_line_from_the_module_ends_the_editor) {
   EXPECT_TRUE(no_editor_process_left());
   editor_client_destroy(client);
   x11_test_close(x);
+}
+
+// Links leave for the desktop's handler only for web and mail addresses,
+// unchanged; other schemes open nothing, even with a handler registered for
+// them. The user's own settings here are the test's: every scheme the page
+// tries has a recorder as its default handler.
+TEST(skarrow_editor, only_web_and_mail_links_reach_the_desktop) {
+  char pattern[] = "/tmp/skarrow-links-XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  const std::string root = pattern, log = root + "/opened.log", recorder = root + "/record.sh";
+  const char* schemes[] = {"http", "https", "mailto", "ms-msdt", "search-ms", "ms-officecmd", "skarrow-test"};
+  ASSERT_EQ(std::system(("mkdir -p '" + root + "/data/applications' '" + root + "/config'").c_str()), 0);
+  FILE* f = fopen(recorder.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n", log.c_str());
+  fclose(f);
+  ASSERT_EQ(chmod(recorder.c_str(), 0755), 0);
+  std::string types, defaults = "[Default Applications]\n";
+  for (const char* scheme : schemes) {
+    types += std::string("x-scheme-handler/") + scheme + ";";
+    defaults += std::string("x-scheme-handler/") + scheme + "=skarrow-record.desktop\n";
+  }
+  f = fopen((root + "/data/applications/skarrow-record.desktop").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "[Desktop Entry]\nType=Application\nName=Record\nExec=%s %%u\nMimeType=%s\nNoDisplay=true\n",
+          recorder.c_str(), types.c_str());
+  fclose(f);
+  f = fopen((root + "/config/mimeapps.list").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(defaults.c_str(), f);
+  fclose(f);
+  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+
+  x11_test_display x;
+  ASSERT_TRUE(x11_test_open(x));
+  calls.clear();
+  const editor_client_callbacks callbacks = {nullptr, on_begin, on_set, on_end};
+  editor_client* client = editor_client_create(SKARROW_EDITOR_PROGRAM, SKARROW_LINKS_PAGE, x.parent, 800, 400,
+                                               &callbacks, 6);
+  ASSERT_NE(client, nullptr);
+  auto opened = [&] {
+    std::vector<std::string> lines;
+    if (FILE* in = fopen(log.c_str(), "r")) {
+      for (char line[256]; fgets(line, sizeof line, in);) lines.emplace_back(line);
+      fclose(in);
+    }
+    std::sort(lines.begin(), lines.end());  // the recorders run side by side
+    return lines;
+  };
+  ASSERT_TRUE(x11_test_pump_until(x, [&] { editor_client_poll(client); },
+                                  [&] { return has({'b', 5, 1.0f}) && opened().size() >= 3; }));
+  EXPECT_EQ(opened(), (std::vector<std::string>{"http://example.org/\n", "https://example.com/a?b=1&c=%22d%22#e\n",
+                                                "mailto:someone@example.com\n"}));
+  EXPECT_TRUE(editor_client_alive(client));  // the page stayed
+  editor_client_destroy(client);
+  x11_test_close(x);
+  unsetenv("XDG_DATA_HOME");
+  std::system(("rm -rf '" + root + "'").c_str());
 }
