@@ -22,6 +22,7 @@
 
 #include "lock_holder.h"
 #include "process_probe.h"
+#include "test_file_lines.h"
 #include "x11_test_display.h"
 
 namespace {
@@ -293,20 +294,12 @@ TEST_F(lv2_x11_ui, a_page_asking_before_any_port_event_is_told_the_defaults) {
   handle = open(recording);
   ASSERT_NE(handle, nullptr);
   const std::string log = recording + "/skarrow-editor.log";
-  auto lines = [&] {
-    std::vector<std::string> read;
-    if (FILE* f = fopen(log.c_str(), "r")) {
-      for (char line[64]; fgets(line, sizeof line, f);) read.emplace_back(line);
-      fclose(f);
-    }
-    return read;
-  };
-  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return lines().size() >= 12; }));
-  std::vector<std::string> defaults = {"s 00000000 42480000\n", "s 00000001 42480000\n", "s 00000002 42480000\n",
-                                       "s 00000003 42c80000\n", "s 00000004 42c80000\n", "s 00000005 00000000\n"};
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return test_file_lines(log).size() >= 12; }));
+  std::vector<std::string> defaults = {"s 00000000 42480000", "s 00000001 42480000", "s 00000002 42480000",
+                                       "s 00000003 42c80000", "s 00000004 42c80000", "s 00000005 00000000"};
   std::vector<std::string> expected = defaults;
   expected.insert(expected.end(), defaults.begin(), defaults.end());
-  EXPECT_EQ(lines(), expected);
+  EXPECT_EQ(test_file_lines(log), expected);
   descriptor->cleanup(handle);
   handle = nullptr;
   EXPECT_TRUE(no_editor_process_left());

@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "alloc_hooks.h"
+#include "test_file_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -594,14 +595,7 @@ TEST_F(editor_host_fixture, web_addresses_reach_the_systems_default_handler) {
   for (char& c : log)
     if (c == '/') c = '\\';
   DeleteFileA(log.c_str());
-  auto recorded = [&] {
-    std::vector<std::string> lines;
-    if (FILE* in = fopen(log.c_str(), "r")) {
-      for (char line[256]; fgets(line, sizeof line, in);) lines.emplace_back(line);
-      fclose(in);
-    }
-    return lines;
-  };
+  auto recorded = [&] { return test_file_lines(log); };
 
   editor_host* host = f.create();
   ASSERT_NE(host, nullptr);
@@ -615,7 +609,7 @@ TEST_F(editor_host_fixture, web_addresses_reach_the_systems_default_handler) {
   // The browser launchers of the two may finish in either order.
   std::vector<std::string> lines = recorded();
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"http://example.org/\n", "https://example.com/a?b=1&c=%22d%22#e\n"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"http://example.org/", "https://example.com/a?b=1&c=%22d%22#e"}));
   EXPECT_TRUE(contains(f.records(host->editor_window), "NavigationStarting 0x00000000 cancel 1"));
   editor_host_destroy(host);
 }

@@ -1,11 +1,11 @@
 // Runs beside a stand-in rundll32 (the program folder comes first when a
 // command line is resolved), which records the command line it was given.
 #include "editor_fixture.h"
+#include "test_file_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,13 +18,6 @@ std::vector<std::string> link_outcomes(const std::vector<std::string>& records) 
   for (const std::string& r : records)
     if (r.rfind("NavigationStarting ", 0) == 0 || r.rfind("NewWindowRequested ", 0) == 0) outcomes.push_back(r);
   return outcomes;
-}
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST(editor_links, only_web_and_mail_links_open_outside_and_files_stay_inside) {
@@ -78,9 +71,9 @@ TEST(editor_links, only_web_and_mail_links_open_outside_and_files_stay_inside) {
               std::vector<std::string>{c.new_window ? "NewWindowRequested 0x00000000 handled 1"
                                                     : "NavigationStarting 0x00000000 cancel 1"});
     if (c.opens)
-      EXPECT_EQ(lines_of(log), std::vector<std::string>{handler + "\"" + utf8_of(c.uri.c_str()) + "\""});
+      EXPECT_EQ(test_file_lines(log), std::vector<std::string>{handler + "\"" + utf8_of(c.uri.c_str()) + "\""});
     else
-      EXPECT_TRUE(lines_of(log).empty());
+      EXPECT_TRUE(test_file_lines(log).empty());
   }
   // The page's own files load inside; a new window for one is the runtime's.
   for (bool new_window : {false, true}) {
@@ -92,7 +85,7 @@ TEST(editor_links, only_web_and_mail_links_open_outside_and_files_stay_inside) {
     EXPECT_EQ(link_outcomes(f.records(window)),
               std::vector<std::string>{new_window ? "NewWindowRequested 0x00000000 handled 0"
                                                   : "NavigationStarting 0x00000000 cancel 0"});
-    EXPECT_TRUE(lines_of(log).empty());
+    EXPECT_TRUE(test_file_lines(log).empty());
   }
   // Arguments without an address: the runtime's code comes back, nothing starts.
   f.probe.fail[standin_fail_get_uri] = E_FAIL;
@@ -104,7 +97,7 @@ TEST(editor_links, only_web_and_mail_links_open_outside_and_files_stay_inside) {
     ASSERT_TRUE(f.pump_until([&] { return !link_outcomes(f.records(window)).empty(); }));
     EXPECT_EQ(link_outcomes(f.records(window)), std::vector<std::string>{new_window ? "NewWindowRequested 0x80004005 handled 0"
                                                                      : "NavigationStarting 0x80004005 cancel 0"});
-    EXPECT_TRUE(lines_of(log).empty());
+    EXPECT_TRUE(test_file_lines(log).empty());
   }
   f.probe.fail[standin_fail_get_uri] = S_OK;
 

@@ -16,6 +16,7 @@
 
 #include "editor_client.h"
 #include "process_probe.h"
+#include "test_file_lines.h"
 #include "x11_test_display.h"
 
 namespace {
@@ -38,6 +39,13 @@ bool has(const heard& h) {
   return false;
 }
 
+// An editor program for the page, in the X11 window parent, reporting to the
+// recorders above.
+editor_client* start(const char* program, const char* page, unsigned long parent) {
+  const editor_client_callbacks callbacks = {nullptr, on_begin, on_set, on_end};
+  return editor_client_create(program, page, parent, 800, 400, &callbacks, 6);
+}
+
 }  // namespace
 
 TEST(skarrow_editor, carries_strings_both_ways_and_answers_news_itself) {
@@ -47,9 +55,7 @@ TEST(skarrow_editor, carries_strings_both_ways_and_answers_news_itself) {
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   x11_test_display x;
   ASSERT_TRUE(x11_test_open(x));
-  const editor_client_callbacks callbacks = {nullptr, on_begin, on_set, on_end};
-  editor_client* client = editor_client_create(SKARROW_EDITOR_PROGRAM, SKARROW_BRIDGE_PAGE, x.parent, 800, 400,
-                                               &callbacks, 6);
+  editor_client* client = start(SKARROW_EDITOR_PROGRAM, SKARROW_BRIDGE_PAGE, x.parent);
   ASSERT_NE(client, nullptr);
   editor_client_set_parameter(client, 0, 1.0f);
   ASSERT_TRUE(x11_test_pump_until(x, [&] { editor_client_poll(client); },
@@ -101,10 +107,7 @@ struct fake_editor {
     chmod(program.c_str(), 0755);
   }
   ~fake_editor() { std::system(("rm -rf '" + folder + "'").c_str()); }
-  editor_client* start() {
-    const editor_client_callbacks callbacks = {nullptr, on_begin, on_set, on_end};
-    return editor_client_create(program.c_str(), SKARROW_BRIDGE_PAGE, 1, 800, 400, &callbacks, 6);
-  }
+  editor_client* start() { return ::start(program.c_str(), SKARROW_BRIDGE_PAGE, 1); }
 };
 
 // Polls the client as a host's idle calls do, until done() holds.
@@ -179,9 +182,7 @@ TEST(skarrow_editor, a_huge_line_from_the_editor_loses_it_cleanly) {
 TEST(skarrow_editor, a_huge_line_from_the_module_ends_the_editor) {
   x11_test_display x;
   ASSERT_TRUE(x11_test_open(x));
-  const editor_client_callbacks callbacks = {nullptr, on_begin, on_set, on_end};
-  editor_client* client = editor_client_create(SKARROW_EDITOR_PROGRAM, SKARROW_BRIDGE_PAGE, x.parent, 800, 400,
-                                               &callbacks, 6);
+  editor_client* client = start(SKARROW_EDITOR_PROGRAM, SKARROW_BRIDGE_PAGE, x.parent);
   ASSERT_NE(client, nullptr);
   const std::string huge(1 << 20, 's');
   // The editor stops reading at the cap, so most of this may never be taken.
@@ -231,23 +232,17 @@ TEST(skarrow_editor, only_web_and_mail_links_reach_the_desktop) {
   x11_test_display x;
   ASSERT_TRUE(x11_test_open(x));
   calls.clear();
-  const editor_client_callbacks callbacks = {nullptr, on_begin, on_set, on_end};
-  editor_client* client = editor_client_create(SKARROW_EDITOR_PROGRAM, SKARROW_LINKS_PAGE, x.parent, 800, 400,
-                                               &callbacks, 6);
+  editor_client* client = start(SKARROW_EDITOR_PROGRAM, SKARROW_LINKS_PAGE, x.parent);
   ASSERT_NE(client, nullptr);
   auto opened = [&] {
-    std::vector<std::string> lines;
-    if (FILE* in = fopen(log.c_str(), "r")) {
-      for (char line[256]; fgets(line, sizeof line, in);) lines.emplace_back(line);
-      fclose(in);
-    }
+    std::vector<std::string> lines = test_file_lines(log);
     std::sort(lines.begin(), lines.end());  // the recorders run side by side
     return lines;
   };
   ASSERT_TRUE(x11_test_pump_until(x, [&] { editor_client_poll(client); },
                                   [&] { return has({'b', 5, 1.0f}) && opened().size() >= 3; }));
-  EXPECT_EQ(opened(), (std::vector<std::string>{"http://example.org/\n", "https://example.com/a?b=1&c=%22d%22#e\n",
-                                                "mailto:someone@example.com\n"}));
+  EXPECT_EQ(opened(), (std::vector<std::string>{"http://example.org/", "https://example.com/a?b=1&c=%22d%22#e",
+                                                "mailto:someone@example.com"}));
   EXPECT_TRUE(editor_client_alive(client));  // the page stayed
   editor_client_destroy(client);
   x11_test_close(x);
