@@ -36,5 +36,5 @@ void editor_protocol_format_value(wchar_t (&out)[editor_protocol_value_chars], u
 
 // A page message as read, in its shortest whole form: "b", "s" or "e" with
 // index and value as "%08x %08x", or "g" alone; empty for the other kinds.
-// The Linux editor process forwards this, never the page's own bytes.
+// skarrow-editor forwards this to the module, never the page's own bytes.
 void editor_protocol_format_page_message(char (&out)[editor_protocol_value_chars], const editor_page_message& message);

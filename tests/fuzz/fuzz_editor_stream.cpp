@@ -1,8 +1,8 @@
-// The byte stream between a module and its editor process, either way, cut
+// The byte stream between a module and skarrow-editor, either way, cut
 // into reads of any length: the reader hands out the same messages whatever
 // the cuts, gives up exactly when a line runs past the longest message, never
 // holds more than that, and what each side does with a message stays inside
-// it (the module's value store, the editor process's forwarding).
+// it (the module's value store, skarrow-editor's forwarding).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -40,7 +40,7 @@ outcome reference(const std::string& stream) {
   }
 }
 
-// What the module does with a message from the editor process.
+// What the module does with a message from skarrow-editor.
 void as_module(const std::string& message) {
   float store[6] = {};
   const editor_page_actions actions = {
@@ -49,7 +49,7 @@ void as_module(const std::string& message) {
   editor_page_dispatch(store, 6, message.c_str(), actions);
 }
 
-// What the editor process forwards of a page message: a line the module's
+// What skarrow-editor forwards of a page message: a line the module's
 // reader takes whole.
 void as_editor(const std::string& message) {
   const editor_page_message m = editor_protocol_read(message.c_str(), UINT64_MAX);

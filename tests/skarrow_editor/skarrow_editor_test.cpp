@@ -65,7 +65,7 @@ TEST(skarrow_editor, carries_strings_both_ways_and_answers_news_itself) {
   // from the store, index 0 to 5 (the last "e" is index 5's), and each value
   // came back as an "e", the module's own 1.0 for index 0 included.
   EXPECT_TRUE(has({'s', 2, 50.0f}));
-  EXPECT_TRUE(has({'s', 3, 50.0f}));  // its 100000 trailing bytes stayed in the editor process
+  EXPECT_TRUE(has({'s', 3, 50.0f}));  // its 100000 trailing bytes stayed in skarrow-editor
   EXPECT_TRUE(has({'e', 0, 1.0f}));
   EXPECT_TRUE(has({'e', 2, 50.0f}));
   EXPECT_EQ(client->values[2], 50.0f);
@@ -159,7 +159,7 @@ TEST(skarrow_editor, a_message_cut_into_many_reads_arrives_once_and_whole) {
   EXPECT_TRUE(no_editor_process_left());
 }
 
-// An editor process that sends a line longer than any message is lost as one
+// A program that sends a line longer than any message is lost as one
 // that died: the client stops reading at the cap, ends it and reaps it.
 TEST(skarrow_editor, a_huge_line_from_the_editor_loses_it_cleanly) {
   calls.clear();
@@ -177,7 +177,7 @@ TEST(skarrow_editor, a_huge_line_from_the_editor_loses_it_cleanly) {
   editor_client_destroy(client);
 }
 
-// The real editor process given a line longer than any message by its module
+// The real skarrow-editor given a line longer than any message by its module
 // leaves on its own, closing its end of the socket.
 TEST(skarrow_editor, a_huge_line_from_the_module_ends_the_editor) {
   x11_test_display x;
