@@ -97,14 +97,16 @@ bool receive(editor_client* client, bool until_window) {
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
     if (n == 0) return false;
     try {
-      editor_frame_feed(client->reader, buffer, size_t(n), [&](const char* message) {
-        // "w <window>": the program's window, its first line; never from the page.
-        if (message[0] == 'w' && message[1] == ' ') {
-          if (!client->window) client->window = strtoul(message + 2, nullptr, 16);
-        } else if (client->fd >= 0) {
-          dispatch(client, message);
-        }
-      });
+      // A line longer than any message loses the program, as one that died.
+      if (!editor_frame_feed(client->reader, buffer, size_t(n), [&](const char* message) {
+            // "w <window>": the program's window, its first line; never from the page.
+            if (message[0] == 'w' && message[1] == ' ') {
+              if (!client->window) client->window = strtoul(message + 2, nullptr, 16);
+            } else if (client->fd >= 0) {
+              dispatch(client, message);
+            }
+          }))
+        return false;
     } catch (...) {
       return false;  // out of memory: no exception leaves for the host
     }

@@ -61,9 +61,23 @@ editor_page_message editor_protocol_read(const char* message, uint64_t count) {
 }
 
 void editor_protocol_format_value_utf8(char (&out)[editor_protocol_value_chars], uint32_t index, float value) {
+  editor_protocol_format_page_message(out, {editor_page_set, index, value, nullptr});
+}
+
+void editor_protocol_format_page_message(char (&out)[editor_protocol_value_chars], const editor_page_message& message) {
+  out[0] = 0;
+  if (message.kind == editor_page_get_all) {
+    snprintf(out, editor_protocol_value_chars, "g");
+    return;
+  }
+  const char kind = message.kind == editor_page_begin ? 'b'
+                    : message.kind == editor_page_set ? 's'
+                    : message.kind == editor_page_end ? 'e'
+                                                      : 0;
+  if (!kind) return;
   uint32_t bits;
-  memcpy(&bits, &value, sizeof bits);
-  snprintf(out, editor_protocol_value_chars, "s %08x %08x", index, bits);
+  memcpy(&bits, &message.value, sizeof bits);
+  snprintf(out, editor_protocol_value_chars, "%c %08x %08x", kind, message.index, bits);
 }
 
 void editor_protocol_format_value(wchar_t (&out)[editor_protocol_value_chars], uint32_t index,

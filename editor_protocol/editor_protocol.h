@@ -33,3 +33,8 @@ inline constexpr size_t editor_protocol_value_chars = 20;
 void editor_protocol_format_value_utf8(char (&out)[editor_protocol_value_chars], uint32_t index, float value);
 void editor_protocol_format_value(wchar_t (&out)[editor_protocol_value_chars], uint32_t index,
                                   float value);
+
+// A page message as read, in its shortest whole form: "b", "s" or "e" with
+// index and value as "%08x %08x", or "g" alone; empty for the other kinds.
+// skarrow-editor forwards this to the module, never the page's own bytes.
+void editor_protocol_format_page_message(char (&out)[editor_protocol_value_chars], const editor_page_message& message);

@@ -22,3 +22,15 @@ wchar_t* editor_text_to_utf16(const wchar_t* prefix, const char* text, const wch
   wmemcpy(out + prefix_chars + chars - 1, suffix, suffix_chars + 1);
   return out;
 }
+
+char* editor_text_to_utf8(const wchar_t* text) {
+  // Counts the terminator; 0 for invalid UTF-16.
+  int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return nullptr;
+  auto* out = static_cast<char*>(malloc(static_cast<size_t>(bytes)));
+  if (out && WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, out, bytes, nullptr, nullptr) != bytes) {
+    free(out);
+    return nullptr;
+  }
+  return out;
+}

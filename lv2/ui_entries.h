@@ -7,7 +7,8 @@
 
 #include <lv2/ui/ui.h>
 
-// [main thread] The page learns the values from the host's port events.
+// [main thread] The page shows the ports' defaults, then the values of the
+// host's port events.
 LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor *descriptor, const char *plugin_uri, const char *bundle_path,
                                 LV2UI_Write_Function write_function, LV2UI_Controller controller,
                                 LV2UI_Widget *widget, const LV2_Feature *const *features);

@@ -8,6 +8,7 @@
 #include <lv2/ui/ui.h>
 
 #include "editor_gestures.h"
+#include "engine/parameters.h"
 
 // Where the page's gestures go: the host's write function and controller, and
 // its touch feature when it offered one. Each platform's UI record begins
@@ -40,3 +41,14 @@ void lv2_ui_release_grabs(lv2_ui_host_ports* ports);
 // [main thread] A control port's value as the page's parameter index and
 // value; false for other ports, a null buffer or a value that is not a number.
 bool lv2_ui_port_to_page(uint32_t port, const void* buffer, uint32_t* index, float* value);
+
+// [main thread] Shows the page the ports' defaults (the Turtle's lv2:default,
+// in the page's sense) right after the editor opens, so a "g" from the page
+// before the host's first port events is answered with them rather than
+// zeros: a host may send no event for a port left at its default. The host's
+// port events then replace them.
+template <typename editor_type>
+void lv2_ui_show_defaults(editor_type* editor, void (*set_parameter)(editor_type*, uint32_t, float)) {
+  for (int index = 0; index < parameter_count; ++index)
+    set_parameter(editor, uint32_t(index), float(parameter_table[index].default_value));
+}

@@ -17,7 +17,8 @@ const char *bundle_dir(void *context) { return from_handle(context)->bundle_path
 
 }  // namespace
 
-// [main thread] The page learns the values from the host's port events.
+// [main thread] The page shows the ports' defaults until the host's port
+// events arrive.
 LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor *, const char *, const char *bundle_path,
                                 LV2UI_Write_Function write_function, LV2UI_Controller controller,
                                 LV2UI_Widget *widget, const LV2_Feature *const *features) {
@@ -51,6 +52,7 @@ LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor *, const char *, const ch
     std::free(ui);
     return nullptr;
   }
+  lv2_ui_show_defaults(ui->editor, editor_host_set_parameter);
   *widget = ui->editor->editor_window;
   return ui;
 }

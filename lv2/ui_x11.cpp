@@ -34,7 +34,8 @@ std::string in_bundle(const char* bundle_path, const char* name) {
 }  // namespace
 
 // [main thread] Needs the host's parent window: an X11 UI has nothing to show
-// on its own. The page learns the values from the host's port events.
+// on its own. The page shows the ports' defaults until the host's port events
+// arrive.
 LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bundle_path,
                                 LV2UI_Write_Function write_function, LV2UI_Controller controller,
                                 LV2UI_Widget* widget, const LV2_Feature* const* features) {
@@ -68,6 +69,7 @@ LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor*, const char*, const char
     std::free(ui);
     return nullptr;
   }
+  lv2_ui_show_defaults(ui->editor, editor_client_set_parameter);
   *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(ui->editor->window));
   return ui;
 }

@@ -60,7 +60,10 @@ bool news_store_token_applies(int64_t size, const char* token, const char* store
 size_t news_store_sync_components(const char* id, const char* file_name, const char* (&components)[2]);
 
 // [editor thread] The conflict reply: "nuvixV1 ", the word, a space and the
-// file's current content.
+// file's current content. A content that stops being UTF-8 (a file cut inside
+// a character) is still answered: up to where it stops, then U+FFFD in place
+// of the rest, so the page takes the file for damaged and replaces it
+// instead of believing its own update applied.
 void news_store_reply_conflict(const news_store_replier* to, const char* conflict_word, const char* current);
 
 // A path component names one entry inside its folder: not empty, nothing

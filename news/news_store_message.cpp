@@ -12,34 +12,35 @@ const char* after(const char* text, const char* prefix) {
   return strncmp(text, prefix, n) == 0 ? text + n : nullptr;
 }
 
-// Sends prefix and content when the file existed; false when the reply could
-// not be built.
-bool reply_if_present(const news_store_replier* to, const char* prefix, const char* content) {
+// The reply for a file that existed; *text stays null for an absent one.
+// false when a present file's reply cannot be sent.
+bool reply_if_present(const char* prefix, const char* content, char** text) {
   if (!content) return true;
   const char* reply[] = {prefix, content};
-  return news_store_reply(to, reply, 2);
+  return (*text = news_store_reply_text(reply, 2)) != nullptr;
 }
 
 void init(const news_store_replier* to, const char* id) {
   const char* system[] = {news_store_system_file};
   const char* news[] = {news_store_news_file};
   const char* latest[] = {id, news_store_latest_file};
-  char* system_content = nullptr;
-  char* news_content = nullptr;
-  char* latest_content = nullptr;
-  // All three or nothing: a page told only part of the store would take the
-  // rest for absent.
-  if (news_store_read(system, 1, &system_content) == 0 && news_store_read(news, 1, &news_content) == 0 &&
-      news_store_read(latest, 2, &latest_content) == 0 &&
-      reply_if_present(to, "nuvixV1 initSid ", system_content) &&
-      reply_if_present(to, "nuvixV1 initNews ", news_content) &&
-      reply_if_present(to, "nuvixV1 initLatest ", latest_content)) {
-    const char* done[] = {"nuvixV1 initDone "};
-    news_store_reply(to, done, 1);
+  char* contents[3] = {};
+  char* replies[4] = {};
+  const char* done[] = {"nuvixV1 initDone "};
+  // All or nothing: a page told only part of the store would take the rest
+  // for absent. So every reply is built, and found sendable, before the
+  // first goes out.
+  if (news_store_read(system, 1, &contents[0]) == 0 && news_store_read(news, 1, &contents[1]) == 0 &&
+      news_store_read(latest, 2, &contents[2]) == 0 &&
+      reply_if_present("nuvixV1 initSid ", contents[0], &replies[0]) &&
+      reply_if_present("nuvixV1 initNews ", contents[1], &replies[1]) &&
+      reply_if_present("nuvixV1 initLatest ", contents[2], &replies[2]) &&
+      (replies[3] = news_store_reply_text(done, 1))) {
+    for (char* reply : replies)
+      if (reply) to->send_text(to->context, reply);
   }
-  free(system_content);
-  free(news_content);
-  free(latest_content);
+  for (char* content : contents) free(content);
+  for (char* reply : replies) free(reply);
 }
 
 void get_news(const news_store_replier* to) {

@@ -1,5 +1,7 @@
+#include <cstdlib>
 #include <cstring>
 
+#include "editor_utf8.h"
 #include "news_store_core.h"
 #include "news_store_reply.h"
 
@@ -38,6 +40,16 @@ size_t news_store_sync_components(const char* id, const char* file_name, const c
 }
 
 void news_store_reply_conflict(const news_store_replier* to, const char* conflict_word, const char* current) {
-  const char* reply[] = {"nuvixV1 ", conflict_word, " ", current};
-  news_store_reply(to, reply, 4);
+  const size_t length = editor_utf8_length(current);
+  // What follows the readable part is one replacement character: the page
+  // sees damage (never an empty file), and the stored token only when its
+  // eight bytes were whole.
+  const char* rest = current[length] ? "\xef\xbf\xbd" : "";
+  char* readable = static_cast<char*>(malloc(length + 1));
+  if (!readable) return;
+  memcpy(readable, current, length);
+  readable[length] = 0;
+  const char* reply[] = {"nuvixV1 ", conflict_word, " ", readable, rest};
+  news_store_reply(to, reply, 5);
+  free(readable);
 }

@@ -2,7 +2,7 @@
 // window PARENT (hexadecimal id), talking to the module over descriptor 3.
 // Leaves when the socket closes, the parent goes or the display is lost.
 // Exit codes: 0 closed normally, 1 cannot start (arguments, display,
-// window, page), 2 the module's socket failed.
+// window, page), 2 the module's socket failed or sent a line no message makes.
 #include <glib-unix.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,7 +28,12 @@ gboolean on_socket(gint fd, GIOCondition, gpointer data) {
     skarrow_editor_quit(editor, n == 0 ? 0 : 2);
     return G_SOURCE_REMOVE;
   }
-  editor_frame_feed(editor->reader, buffer, size_t(n), [&](const char* message) { skarrow_editor_page_post(editor, message); });
+  // A line longer than any message: the module's side is broken.
+  if (!editor_frame_feed(editor->reader, buffer, size_t(n),
+                         [&](const char* message) { skarrow_editor_page_post(editor, message); })) {
+    skarrow_editor_quit(editor, 2);
+    return G_SOURCE_REMOVE;
+  }
   return G_SOURCE_CONTINUE;
 }
 

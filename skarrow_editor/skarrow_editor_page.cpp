@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor_link.h"
 #include "editor_protocol.h"
 #include "skarrow_editor.h"
 #include "news_store_core.h"
@@ -64,14 +65,19 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
   editor_page_message message = editor_protocol_read(text, UINT64_MAX);
-  if (message.kind == editor_page_text)
+  if (message.kind == editor_page_text) {
     news_store_handle_message(message.text, send_text, editor);
-  else if (message.kind != editor_page_ignored)
-    skarrow_editor_send(editor, text);
+  } else if (message.kind != editor_page_ignored) {
+    // The message as read, not the page's bytes: whatever trails it stays here.
+    char line[editor_protocol_value_chars];
+    editor_protocol_format_page_message(line, message);
+    skarrow_editor_send(editor, line);
+  }
   g_free(text);
 }
 
-// The page itself loads in the view; links leave for the desktop's handler.
+// The page itself loads in the view; links a page may open leave for the
+// desktop's handler, every other address opens nothing.
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -83,8 +89,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
              (!page || strcmp(page, "about:blank") == 0 || strncmp(uri, "file:", 5) == 0);
   if (own) return FALSE;
   webkit_policy_decision_ignore(decision);
-  if (g_str_has_prefix(uri, "https:") || g_str_has_prefix(uri, "http:"))
-    g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+  if (editor_link_may_open(uri)) g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
   return TRUE;
 }
 

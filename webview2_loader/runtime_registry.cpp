@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "runtime_version.h"
+#include "runtime_location.h"
 
 namespace {
 
@@ -24,15 +24,7 @@ size_t read_location(HKEY hive, wchar_t* folder, size_t capacity) {
   LONG status = RegQueryValueExW(key, runtime_value, nullptr, &type, reinterpret_cast<BYTE*>(folder), &bytes);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS || type != REG_SZ) return 0;
-  // Stored data need not end in a NUL, nor be a whole number of characters:
-  // the text ends at its first NUL or where the data ends.
-  size_t limit = bytes / sizeof(wchar_t), chars = 0;
-  while (chars < limit && folder[chars]) ++chars;
-  folder[chars] = 0;
-  runtime_version version;
-  if (chars == 0 || !runtime_version_of_folder(folder, chars, &version)) return 0;
-  if (runtime_version_compare(version, runtime_version_minimum) < 0) return 0;
-  return chars;
+  return runtime_location_of_value(folder, bytes);
 }
 
 }  // namespace

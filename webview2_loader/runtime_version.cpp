@@ -1,17 +1,17 @@
 #include "runtime_version.h"
 
-bool runtime_version_of_folder(const wchar_t* folder, size_t chars, runtime_version* version) {
+bool runtime_version_of_folder(const runtime_char* folder, size_t chars, runtime_version* version) {
   size_t start = chars;
-  while (start > 0 && folder[start - 1] != L'\\' && folder[start - 1] != L'/') --start;
+  while (start > 0 && folder[start - 1] != u'\\' && folder[start - 1] != u'/') --start;
   size_t part = 0, digits = 0;
   uint64_t value = 0;
   for (size_t i = start; i <= chars; ++i) {
-    wchar_t c = i < chars ? folder[i] : L'.';  // the end closes the last number
-    if (c >= L'0' && c <= L'9') {
-      value = value * 10 + static_cast<uint64_t>(c - L'0');
+    runtime_char c = i < chars ? folder[i] : runtime_char(u'.');  // the end closes the last number
+    if (c >= u'0' && c <= u'9') {
+      value = value * 10 + static_cast<uint64_t>(c - u'0');
       if (value > UINT32_MAX) return false;
       ++digits;
-    } else if (c == L'.' && digits > 0 && part < 4) {
+    } else if (c == u'.' && digits > 0 && part < 4) {
       version->part[part++] = static_cast<uint32_t>(value);
       value = 0;
       digits = 0;

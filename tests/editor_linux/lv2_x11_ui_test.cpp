@@ -23,6 +23,7 @@
 
 #include "lock_holder.h"
 #include "process_probe.h"
+#include "test_file_lines.h"
 #include "x11_test_display.h"
 
 namespace {
@@ -281,6 +282,35 @@ std::string bundle_with_program(const char* script) {
 }
 
 }  // namespace
+
+// A page that asks before the host has sent any port event, as it does in a
+// host that sends none for ports at their defaults, is told the defaults, not
+// zeros. An editor program of the test's own records what the module sends:
+// the defaults as the editor opens, then the same six in answer to its "g";
+// the real page then shows Drive at Tone's 50 without any port event.
+TEST_F(lv2_x11_ui, a_page_asking_before_any_port_event_is_told_the_defaults) {
+  const std::string recording = bundle_with_program(
+      "#!/bin/sh\nprintf 'w 1234\\n' >&3\nread -r first <&3\nprintf '%s\\n' \"$first\" > \"$0.log\"\n"
+      "printf 'g\\n' >&3\nexec cat <&3 >> \"$0.log\"\n");
+  handle = open(recording);
+  ASSERT_NE(handle, nullptr);
+  const std::string log = recording + "/skarrow-editor.log";
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return test_file_lines(log).size() >= 12; }));
+  std::vector<std::string> defaults = {"s 00000000 42480000", "s 00000001 42480000", "s 00000002 42480000",
+                                       "s 00000003 42c80000", "s 00000004 42c80000", "s 00000005 00000000"};
+  std::vector<std::string> expected = defaults;
+  expected.insert(expected.end(), defaults.begin(), defaults.end());
+  EXPECT_EQ(test_file_lines(log), expected);
+  descriptor->cleanup(handle);
+  handle = nullptr;
+  EXPECT_TRUE(no_editor_process_left());
+  std::system(("rm -rf '" + recording + "'").c_str());
+
+  handle = open(bundle_dir());
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(wait_for_page());
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return drive_shows_tone_value(x); }));
+}
 
 // Every way the editor process cannot start ends in a null UI and a null
 // widget, with no process left behind: no program, one that exits at once (a

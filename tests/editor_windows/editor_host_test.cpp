@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "alloc_hooks.h"
+#include "test_file_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -611,22 +612,24 @@ TEST_F(editor_host_fixture, web_addresses_reach_the_systems_default_handler) {
   for (char& c : log)
     if (c == '/') c = '\\';
   DeleteFileA(log.c_str());
+  auto recorded = [&] { return test_file_lines(log); };
 
   editor_host* host = f.create();
   ASSERT_NE(host, nullptr);
-  ASSERT_TRUE(f.probe.inject_navigation(host->editor_window, L"https://example.com/a b"));
-  EXPECT_TRUE(f.pump_until([&] {
-    FILE* in = fopen(log.c_str(), "r");
-    if (!in) return false;
-    char line[256] = {};
-    bool arrived = fgets(line, sizeof line, in) && strcmp(line, "https://example.com/a%20b\n") == 0;
-    fclose(in);
-    return arrived;
-  }));
+  // Refused first: none of them starts anything, so the log holds only the
+  // addresses that followed them, as they were sent.
+  for (const wchar_t* uri : {L"ms-msdt:/id PCWDiagnostic", L"search-ms:query=x", L"https://example.com/a b",
+                             L"https://example.com/\"x", L"https://example.com/a?b=1&c=%22d%22#e",
+                             L"http://example.org/"})
+    ASSERT_TRUE(f.probe.inject_navigation(host->editor_window, uri));
+  EXPECT_TRUE(f.pump_until([&] { return recorded().size() >= 2; }));
+  // The browser launchers of the two may finish in either order.
+  std::vector<std::string> lines = recorded();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"http://example.org/", "https://example.com/a?b=1&c=%22d%22#e"}));
   EXPECT_TRUE(contains(f.records(host->editor_window), "NavigationStarting 0x00000000 cancel 1"));
   editor_host_destroy(host);
 }
-
 
 TEST_F(editor_host_fixture, a_parent_closed_during_a_drag_orphans_the_editor_cleanly) {
   leftovers before;

@@ -37,6 +37,15 @@ std::string value_message(uint32_t index, float value) {
   return text;
 }
 
+// The six values the page is shown before the host's first port events: the
+// ports' defaults (the Turtle's lv2:default), bypass in the page's sense.
+std::vector<std::string> default_messages() {
+  const float defaults[] = {50, 50, 50, 100, 100, 0};
+  std::vector<std::string> messages;
+  for (uint32_t i = 0; i < 6; ++i) messages.push_back(value_message(i, defaults[i]));
+  return messages;
+}
+
 // The host side: the write and touch functions record what they are told;
 // an echoing host answers every write with a port event at once.
 struct ui_host {
@@ -129,7 +138,7 @@ TEST_F(lv2_windows_ui, embeds_in_the_parent_or_opens_on_its_own) {
     ASSERT_TRUE(GetWindowRect(window(), &r));
     EXPECT_EQ(r.right - r.left, 800);
     EXPECT_EQ(r.bottom - r.top, 400);
-    EXPECT_TRUE(f.posts(window()).empty());  // the UI sends no values of its own
+    EXPECT_EQ(f.posts(window()), default_messages());  // the ports' defaults until the host speaks
     EXPECT_EQ(idle->idle(host.handle), 0);
     if (!with_parent) {
       // The user closes the top-level window; idle still reports nothing.
@@ -141,6 +150,22 @@ TEST_F(lv2_windows_ui, embeds_in_the_parent_or_opens_on_its_own) {
     close();
     expect_nothing_left();
   }
+}
+
+// A page that asks before the host has sent any port event, as it does in a
+// host that sends none for ports at their defaults, is told the defaults, not
+// zeros; the host's events then take their place.
+TEST_F(lv2_windows_ui, a_page_asking_before_any_port_event_is_told_the_defaults) {
+  ASSERT_NE(open(true, false), nullptr);
+  page_then_wait({});
+  EXPECT_EQ(f.posts(window()), default_messages());
+  port(2, 25);
+  port(7, 0);
+  page_then_wait({});
+  std::vector<std::string> expected = default_messages();
+  expected[0] = value_message(0, 25);
+  expected[5] = value_message(5, 1);
+  EXPECT_EQ(f.posts(window()), expected);
 }
 
 TEST_F(lv2_windows_ui, port_events_reach_the_page_in_its_sense_and_range) {

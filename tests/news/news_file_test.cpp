@@ -1,5 +1,4 @@
 // Reading and writing single files, and every allocation failing in turn.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,28 +86,19 @@ TEST_F(news_store_fixture, read_without_memory_fails) {
                           });
 }
 
-// A reply that cannot be built stops init there: what was sent is always the
-// start of the full answer, and the final message comes only with all others.
-TEST_F(news_store_fixture, init_without_memory_sends_a_prefix_of_its_answer) {
+// A reply that cannot be built silences init: the page hears the full answer
+// or nothing, never a part it would take for the whole store.
+TEST_F(news_store_fixture, init_without_memory_sends_all_or_nothing) {
   put("nuvix-system", "s");
   put("nuvix-news", "n");
   put("u1\\latest", "l");
   const std::vector<std::string> full = {"nuvixV1 initSid s", "nuvixV1 initNews n", "nuvixV1 initLatest l",
                                          "nuvixV1 initDone "};
-  std::vector<size_t> lengths;
-  lengths.reserve(100);  // grown inside the checks, it would count as a leak
   each_allocation_failing(
       [] { news_test_clear_sent(); }, [] { news_store_handle_message("nuvixV1 init u1", news_test_record, news_test_host()); },
       [&](long failing) {
-        std::vector<std::string> sent = news_test_sent();
-        ASSERT_LE(sent.size(), full.size());
-        EXPECT_EQ(sent, std::vector<std::string>(full.begin(), full.begin() + long(sent.size())));
-        EXPECT_EQ(sent.size() == full.size(), failing == 0);
-        lengths.push_back(sent.size());
+        EXPECT_EQ(news_test_sent(), failing ? std::vector<std::string>{} : full) << failing;
       });
-  // Read failures send nothing; each reply's own failure cuts the answer there.
-  for (size_t n = 0; n < full.size(); ++n)
-    EXPECT_NE(std::find(lengths.begin(), lengths.end(), n), lengths.end()) << "no run stopped after " << n;
 }
 
 TEST_F(news_store_fixture, updates_without_memory_change_nothing_or_everything) {

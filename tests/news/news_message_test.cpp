@@ -149,6 +149,28 @@ const message_case message_cases[] = {
      {absent, absent, "three"}},
     {"syncLatestForce_without_space_after_id_is_ignored", {}, {"nuvixV1 syncLatestForce u1"}, {}, {}},
 
+    // a news file cut inside a character (a full disk truncated it, then the
+    // write stopped): init says nothing rather than part of the store, a
+    // conflict is answered with the whole characters and U+FFFD, and the
+    // page's next update (the token it saw whole, or a forced write)
+    // replaces the damage
+    {"a_cut_news_file_silences_init_and_getNews_entirely",
+     {"sid", "N0000001 caf\xc3", "latest"},
+     {"nuvixV1 init u1", "nuvixV1 getNews "},
+     {},
+     {"sid", "N0000001 caf\xc3", "latest"}},
+    {"a_cut_news_file_is_replaced_through_the_token_of_its_conflict",
+     {"sid", "N0000001 caf\xc3", "latest"},
+     {"nuvixV1 syncNews - N0000002 mine", "nuvixV1 syncNews N0000001 N0000003 mended", "nuvixV1 init u1"},
+     {"nuvixV1 syncNewsConflict N0000001 caf\xef\xbf\xbd", "nuvixV1 initSid sid", "nuvixV1 initNews N0000003 mended",
+      "nuvixV1 initLatest latest", "nuvixV1 initDone "},
+     {"sid", "N0000003 mended", "latest"}},
+    {"a_news_file_cut_inside_its_token_is_answered_without_it",
+     {absent, "N00\xe2\x82" "00001 x"},
+     {"nuvixV1 syncNews - N0000002 mine", "nuvixV1 syncNewsForce N0000003 mended"},
+     {"nuvixV1 syncNewsConflict N00\xef\xbf\xbd"},
+     {absent, "N0000003 mended"}},
+
     // texts matching no prefix
     {"unknown_texts_are_ignored",
      {"s", "n", "l"},

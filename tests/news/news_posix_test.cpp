@@ -102,6 +102,44 @@ TEST_F(news_posix, writes_and_conditional_updates_follow_the_token_rule) {
   EXPECT_EQ(read_file(base + "/u8/latest"), "forced");
 }
 
+// A news file cut inside a character (a full disk truncated it, then the
+// write stopped) cannot reach the page: init says nothing rather than part
+// of the store, a conflict is still answered with what can be read, and the
+// page's next update replaces the damage.
+TEST_F(news_posix, a_news_file_cut_inside_a_character_is_answered_and_replaced) {
+  struct damage {
+    const char* content;
+    const char* readable;  // what the conflict reply carries: the whole characters, then U+FFFD
+    const char* update;    // what the page sends on reading that: the token it saw whole, or a forced write
+  } cases[] = {
+      {"N0000001 {\"t\":\"caf\xc3", "N0000001 {\"t\":\"caf\xef\xbf\xbd", "nuvixV1 syncNews N0000001 N0000003 mended"},
+      {"N00\xe2\x82" "00001 x", "N00\xef\xbf\xbd", "nuvixV1 syncNewsForce N0000003 mended"},
+      {"\xf0\x9f\x8e", "\xef\xbf\xbd", "nuvixV1 syncNewsForce N0000003 mended"},
+  };
+  ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((base + "/u1").c_str(), 0777), 0);
+  write_file(base + "/nuvix-system", "sid");
+  write_file(base + "/u1/latest", "latest");
+  for (const damage& d : cases) {
+    SCOPED_TRACE(d.readable);
+    write_file(base + "/nuvix-news", d.content);
+    sent.clear();
+    send("nuvixV1 init u1");
+    send("nuvixV1 getNews ");
+    EXPECT_EQ(sent, std::vector<std::string>{});
+    send("nuvixV1 syncNews - N0000002 mine");
+    EXPECT_EQ(sent, std::vector<std::string>{std::string("nuvixV1 syncNewsConflict ") + d.readable});
+    EXPECT_EQ(read_file(base + "/nuvix-news"), d.content);
+    sent.clear();
+    send(d.update);
+    EXPECT_EQ(sent, std::vector<std::string>{});
+    EXPECT_EQ(read_file(base + "/nuvix-news"), "N0000003 mended");
+    send("nuvixV1 init u1");
+    EXPECT_EQ(sent, (std::vector<std::string>{"nuvixV1 initSid sid", "nuvixV1 initNews N0000003 mended",
+                                              "nuvixV1 initLatest latest", "nuvixV1 initDone "}));
+  }
+}
+
 TEST_F(news_posix, ids_that_leave_their_folder_touch_nothing) {
   for (const char* id : {"..", ".", "a/b", "a\\b", "a:b", "tab\there", ". .", ""}) {
     SCOPED_TRACE(id);
