@@ -1,0 +1,71 @@
+// The VST 3 module as an installer put it on disk, loaded by our test host
+// from there: SKARROW_INSTALLED_VST3 names the module file inside the
+// installed bundle (a Windows path under Wine).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "abi_audio_processor.h"
+#include "abi_component.h"
+#include "abi_factory.h"
+#include "module_loader.h"
+#include "test_host.h"
+
+namespace {
+
+using get_factory_function = IPluginFactory3 *(*)();
+
+TEST(installed_vst3, loads_and_processes_from_the_installed_bundle) {
+  const char *path = std::getenv("SKARROW_INSTALLED_VST3");
+  ASSERT_TRUE(path && *path) << "SKARROW_INSTALLED_VST3 names the installed module";
+  loaded_module module{path};
+  ASSERT_TRUE(module.handle) << path << ": " << module.error;
+#if !defined(_WIN32)
+  auto entry = reinterpret_cast<bool (*)(void *)>(module.symbol("ModuleEntry"));
+  ASSERT_TRUE(entry && entry(module.handle));
+#endif
+  auto get_factory = reinterpret_cast<get_factory_function>(module.symbol("GetPluginFactory"));
+  ASSERT_TRUE(get_factory);
+  IPluginFactory3 *factory = get_factory();
+  ASSERT_TRUE(factory);
+  ASSERT_EQ(factory->vtbl->countClasses(factory), 2);
+
+  PClassInfo info;
+  ASSERT_EQ(factory->vtbl->getClassInfo(factory, 0, &info), kResultOk);
+  void *component = nullptr;
+  ASSERT_EQ(factory->vtbl->createInstance(factory, info.cid, IComponent_iid.bytes, &component), kResultOk);
+  auto *ic = *static_cast<const IComponentVtbl *const *>(component);
+  auto *audio = query(component, IAudioProcessor_iid);
+  ASSERT_TRUE(audio);
+  auto *ia = *static_cast<const IAudioProcessorVtbl *const *>(audio);
+
+  ASSERT_EQ(ic->base.initialize(component, nullptr), kResultOk);
+  ProcessSetup setup{0, kSample32, 256, 48000.0};
+  ASSERT_EQ(ia->setupProcessing(audio, &setup), kResultOk);
+  ic->activateBus(component, kAudio, kInput, 0, 1);
+  ic->activateBus(component, kAudio, kOutput, 0, 1);
+  ASSERT_EQ(ic->setActive(component, 1), kResultOk);
+  mono_block block(256);
+  for (size_t i = 0; i < block.input.size(); ++i) block.input[i] = 0.5f * std::sin(0.03f * float(i));
+  ASSERT_EQ(ia->process(audio, &block.data), kResultOk);
+  bool changed = false;
+  for (size_t i = 0; i < block.output.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(block.output[i]));
+    changed |= block.output[i] != block.input[i];
+  }
+  EXPECT_TRUE(changed) << "the overdrive changes its input";
+
+  ic->setActive(component, 0);
+  ic->base.terminate(component);
+  release(audio);
+  EXPECT_EQ(release(component), 0u);
+#if !defined(_WIN32)
+  auto exit = reinterpret_cast<bool (*)()>(module.symbol("ModuleExit"));
+  ASSERT_TRUE(exit);
+  EXPECT_TRUE(exit());
+#endif
+}
+
+}  // namespace
