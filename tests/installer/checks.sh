@@ -8,10 +8,10 @@ check() {
   shift
   if "$@" >/dev/null 2>&1; then
     passed=$((passed + 1))
-    echo "ok: $name"
+    printf "ok: %s\n" "$name"
   else
     failed=$((failed + 1))
-    echo "FAILED: $name"
+    printf "FAILED: %s\n" "$name"
     return 1
   fi
 }
