@@ -15,20 +15,12 @@
 
 namespace {
 
-using get_factory_function = IPluginFactory3 *(*)();
-
 TEST(installed_vst3, loads_and_processes_from_the_installed_bundle) {
   const char *path = std::getenv("SKARROW_INSTALLED_VST3");
   ASSERT_TRUE(path && *path) << "SKARROW_INSTALLED_VST3 names the installed module";
   loaded_module module{path};
   ASSERT_TRUE(module.handle) << path << ": " << module.error;
-#if !defined(_WIN32)
-  auto entry = reinterpret_cast<bool (*)(void *)>(module.symbol("ModuleEntry"));
-  ASSERT_TRUE(entry && entry(module.handle));
-#endif
-  auto get_factory = reinterpret_cast<get_factory_function>(module.symbol("GetPluginFactory"));
-  ASSERT_TRUE(get_factory);
-  IPluginFactory3 *factory = get_factory();
+  IPluginFactory3 *factory = vst3_module_enter(module);
   ASSERT_TRUE(factory);
   ASSERT_EQ(factory->vtbl->countClasses(factory), 2);
 
@@ -61,11 +53,7 @@ TEST(installed_vst3, loads_and_processes_from_the_installed_bundle) {
   ic->base.terminate(component);
   release(audio);
   EXPECT_EQ(release(component), 0u);
-#if !defined(_WIN32)
-  auto exit = reinterpret_cast<bool (*)()>(module.symbol("ModuleExit"));
-  ASSERT_TRUE(exit);
-  EXPECT_TRUE(exit());
-#endif
+  EXPECT_TRUE(vst3_module_leave(module));
 }
 
 }  // namespace

@@ -42,23 +42,12 @@ struct vst3_module : testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(module.handle) << module.error;
-#if !defined(_WIN32)
-    auto entry = reinterpret_cast<bool (*)(void *)>(module.symbol("ModuleEntry"));
-    ASSERT_TRUE(entry && entry(module.handle));
-#endif
-    auto get_factory = reinterpret_cast<get_factory_function>(module.symbol("GetPluginFactory"));
-    ASSERT_TRUE(get_factory);
-    factory = get_factory();
+    factory = vst3_module_enter(module);
     ASSERT_TRUE(factory);
+    auto get_factory = reinterpret_cast<get_factory_function>(module.symbol("GetPluginFactory"));
     EXPECT_EQ(get_factory(), factory);
   }
-  void TearDown() override {
-#if !defined(_WIN32)
-    if (auto exit = reinterpret_cast<bool (*)()>(module.symbol("ModuleExit"))) {
-      EXPECT_TRUE(exit());
-    }
-#endif
-  }
+  void TearDown() override { EXPECT_TRUE(vst3_module_leave(module)); }
   void *create(int32_t class_index, const vst3_uid &iid) {
     PClassInfo info;
     if (factory->vtbl->getClassInfo(factory, class_index, &info) != kResultOk) return nullptr;
