@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every deliverable into dist/ and renders
-# the demo.
+# Installs what is missing, builds every deliverable into dist/, renders the
+# demo and builds the installers from what dist/ holds.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,6 +19,8 @@ cmake --install build/windows --prefix dist >/dev/null
 if [ -x dist/bin/skarrow-render ]; then
   dist/bin/skarrow-render --drive 75 --heat 40 --tone 55 --volume 130 --demo dist/demo.wav
 fi
+
+installer/make-installers.sh dist >/dev/null
 
 echo "Deliverables:"
 find dist -maxdepth 3 | sort | sed 's/^/  /'
