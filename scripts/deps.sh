@@ -12,7 +12,7 @@ packages=(
   libsndfile1-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth
-  nsis
+  nsis dpkg-dev
   chromium
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxtst-dev imagemagick jalv jackd2
 )

@@ -80,6 +80,8 @@ run "$setup" /S
 check "setup.exe /S succeeds" [ $? = 0 ]
 check_ours "silent install"
 check_key "$version"
+check "the entry is in the 64-bit registry view only" \
+  [ -z "$(wine reg query "$key" /reg:32 2>/dev/null | tr -d '\r' | grep DisplayName)" ]
 new=$(files | comm -13 "$stage/files-before" -)
 check "nothing written beside our folders" \
   [ -z "$(printf '%s\n' "$new" | grep -v -e '^\./Program Files/Common Files/\(VST3\|LV2\|CLAP\)' \
