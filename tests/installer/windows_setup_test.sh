@@ -2,7 +2,8 @@
 # The Windows setup program under Wine, in a fresh prefix of its own: silent
 # install, the installed files against dist, the uninstall entry, the VST 3
 # bundle loading from where it was installed, repair, upgrade from an older
-# build, and an uninstall that leaves everything not ours.
+# build, the pages as a user goes through them (a format left out, the note
+# about the browser runtime), and an uninstall that leaves everything not ours.
 #   windows_setup_test.sh STAGE PREFIX INSTALLED_VST3_TEST PAGES_DRIVER
 # Needs a display (the Windows test pass runs under xvfb-run).
 set -u
