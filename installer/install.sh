@@ -57,17 +57,27 @@ if [ "$uninstall" = 1 ]; then
   exit 0
 fi
 
+# Whether FOLDER is, or can be made, a folder we may write into: it or its
+# nearest existing parent is a writable folder.
+writable() {
+  folder=$1
+  while [ ! -e "$folder" ] && [ "$folder" != / ]; do folder=$(dirname "$folder"); done
+  [ -d "$folder" ] && [ -w "$folder" ]
+}
+
+# Everything is checked before anything is written.
 for entry in $bundles; do
-  name=${entry%%:*}
+  name=${entry%%:*} dir=${entry#*:}
   [ -d "$here/$name" ] || { echo "install.sh: $name is missing beside this script" >&2; exit 1; }
+  if ! writable "$dir"; then
+    echo "install.sh: cannot write to $dir$( [ "$system" = 1 ] && echo ' (--system needs root)')" >&2
+    exit 1
+  fi
 done
 
 for entry in $bundles; do
   name=${entry%%:*} dir=${entry#*:}
-  if ! mkdir -p "$dir" 2>/dev/null || [ ! -w "$dir" ]; then
-    echo "install.sh: cannot write to $dir$( [ "$system" = 1 ] && echo ' (--system needs root)')" >&2
-    exit 1
-  fi
+  mkdir -p "$dir"
   # A fresh copy beside the old bundle, then swapped in: no file of an older
   # version stays, and a failed copy leaves the old bundle working.
   staging="$dir/.$name.new.$$"

@@ -79,17 +79,21 @@ SectionEnd
 !endif
 
 ; A format left out this time loses the copy an earlier run put there, so
-; no bundle of an older version stays behind the newer uninstall entry.
+; no bundle of an older version stays behind the newer uninstall entry; its
+; format folder goes too when nothing else is in it.
 Section "-Formats left out"
   ${IfNot} ${SectionIsSelected} ${section_vst3}
     RMDir /r "${VST3_BUNDLE}"
+    RMDir "$COMMONFILES64\VST3"
   ${EndIf}
   ${IfNot} ${SectionIsSelected} ${section_lv2}
     RMDir /r "${LV2_BUNDLE}"
+    RMDir "$COMMONFILES64\LV2"
   ${EndIf}
 !ifdef HAVE_CLAP
   ${IfNot} ${SectionIsSelected} ${section_clap}
     RMDir /r "${CLAP_BUNDLE}"
+    RMDir "$COMMONFILES64\CLAP"
   ${EndIf}
 !endif
 SectionEnd

@@ -4,14 +4,14 @@ passed=0 failed=0
 
 # check NAME COMMAND...: runs COMMAND; its status is the check's.
 check() {
-  name=$1
+  check_name=$1
   shift
   if "$@" >/dev/null 2>&1; then
     passed=$((passed + 1))
-    printf "ok: %s\n" "$name"
+    printf "ok: %s\n" "$check_name"
   else
     failed=$((failed + 1))
-    printf "FAILED: %s\n" "$name"
+    printf "FAILED: %s\n" "$check_name"
     return 1
   fi
 }

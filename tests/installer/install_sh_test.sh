@@ -65,6 +65,23 @@ PATH=$tmp/bin:$PATH HOME=$home "$pkg/install.sh" >"$tmp/out" 2>&1
 check "a note when WebKitGTK 4.1 is missing" grep -q 'needs WebKitGTK 4.1' "$tmp/out"
 check "the installation goes on without it" grep -q "into $home/.clap\$" "$tmp/out"
 
+# Refusals, each before anything is written: a package missing a bundle, a
+# target folder that cannot be made, no HOME.
+cp -R "$pkg" "$tmp/partial"
+rm -rf "$tmp/partial/quenvar-skarrow.lv2"
+mkdir "$tmp/empty-home"
+HOME=$tmp/empty-home "$tmp/partial/install.sh" >"$tmp/out" 2>&1
+check "a package missing a bundle: exit 1" [ $? = 1 ]
+check "a package missing a bundle: says which" grep -q 'quenvar-skarrow.lv2 is missing' "$tmp/out"
+check "a package missing a bundle: nothing written" [ -z "$(ls -A "$tmp/empty-home")" ]
+echo "not a folder" >"$tmp/empty-home/.clap"
+HOME=$tmp/empty-home "$pkg/install.sh" >"$tmp/out" 2>&1
+check "an unwritable target: exit 1" [ $? = 1 ]
+check "an unwritable target: says which" grep -q "cannot write to $tmp/empty-home/.clap" "$tmp/out"
+check "an unwritable target: nothing written" [ "$(ls -A "$tmp/empty-home")" = .clap ]
+(unset HOME && "$pkg/install.sh") >"$tmp/out" 2>&1
+check "no HOME: exit 1" [ $? = 1 ]
+
 # Uninstall per user: exactly our bundles go.
 HOME=$home "$pkg/install.sh" --uninstall >"$tmp/out" 2>&1
 check "--uninstall succeeds" [ $? = 0 ]

@@ -137,7 +137,7 @@ check "the pages go through to Finish, leaving out LV2" [ $? = 0 ] || cat "$run_
 check "the last page says Skarrow is installed" grep -q "^text: Skarrow $version is installed" "$run_out"
 check "without a runtime the last page says where Windows offers it" \
   grep -q "$note.*Windows Update.*developer.microsoft.com/microsoft-edge/webview2" "$run_out"
-check "LV2 left out: the earlier LV2 bundle is gone" [ ! -e "$common/LV2/quenvar-skarrow.lv2" ]
+check "LV2 left out: the earlier LV2 bundle and its emptied folder are gone" [ ! -e "$common/LV2" ]
 check "LV2 left out: the VST 3 bundle is dist's" diff -r "$dist/quenvar-skarrow.vst3" "$common/VST3/quenvar-skarrow.vst3"
 check "LV2 left out: the CLAP folder is dist's" diff -r "$dist/quenvar-skarrow-clap" "$common/CLAP/quenvar-skarrow-clap"
 
