@@ -3,7 +3,6 @@
 // installed bundle (a Windows path under Wine).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -40,14 +39,9 @@ TEST(installed_vst3, loads_and_processes_from_the_installed_bundle) {
   ic->activateBus(component, kAudio, kOutput, 0, 1);
   ASSERT_EQ(ic->setActive(component, 1), kResultOk);
   mono_block block(256);
-  for (size_t i = 0; i < block.input.size(); ++i) block.input[i] = 0.5f * std::sin(0.03f * float(i));
+  mono_block_fill_tone(block);
   ASSERT_EQ(ia->process(audio, &block.data), kResultOk);
-  bool changed = false;
-  for (size_t i = 0; i < block.output.size(); ++i) {
-    ASSERT_TRUE(std::isfinite(block.output[i]));
-    changed |= block.output[i] != block.input[i];
-  }
-  EXPECT_TRUE(changed) << "the overdrive changes its input";
+  EXPECT_TRUE(mono_block_changed_soundly(block));
 
   ic->setActive(component, 0);
   ic->base.terminate(component);

@@ -2,7 +2,6 @@
 // loads it: only its exports are used.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -87,14 +86,9 @@ TEST_F(vst3_module, processes_and_moves_its_state) {
   test_changes changes;
   changes.queues = {&drive, &volume};
   mono_block block(256, changes.changes());
-  for (size_t i = 0; i < block.input.size(); ++i) block.input[i] = 0.5f * std::sin(0.03f * float(i));
+  mono_block_fill_tone(block);
   ASSERT_EQ(ia->process(audio, &block.data), kResultOk);
-  bool changed = false;
-  for (size_t i = 0; i < block.output.size(); ++i) {
-    ASSERT_TRUE(std::isfinite(block.output[i]));
-    changed |= block.output[i] != block.input[i];
-  }
-  EXPECT_TRUE(changed);
+  EXPECT_TRUE(mono_block_changed_soundly(block));
 
   memory_stream saved;
   ASSERT_EQ(ic->getState(component, saved.stream()), kResultOk);
