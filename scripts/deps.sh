@@ -16,6 +16,7 @@ build_packages=(
   libsndfile1-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev
+  nsis dpkg-dev
 )
 test_packages=(
   git

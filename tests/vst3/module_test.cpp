@@ -2,7 +2,6 @@
 // loads it: only its exports are used.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -42,23 +41,12 @@ struct vst3_module : testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(module.handle) << module.error;
-#if !defined(_WIN32)
-    auto entry = reinterpret_cast<bool (*)(void *)>(module.symbol("ModuleEntry"));
-    ASSERT_TRUE(entry && entry(module.handle));
-#endif
-    auto get_factory = reinterpret_cast<get_factory_function>(module.symbol("GetPluginFactory"));
-    ASSERT_TRUE(get_factory);
-    factory = get_factory();
+    factory = vst3_module_enter(module);
     ASSERT_TRUE(factory);
+    auto get_factory = reinterpret_cast<get_factory_function>(module.symbol("GetPluginFactory"));
     EXPECT_EQ(get_factory(), factory);
   }
-  void TearDown() override {
-#if !defined(_WIN32)
-    if (auto exit = reinterpret_cast<bool (*)()>(module.symbol("ModuleExit"))) {
-      EXPECT_TRUE(exit());
-    }
-#endif
-  }
+  void TearDown() override { EXPECT_TRUE(vst3_module_leave(module)); }
   void *create(int32_t class_index, const vst3_uid &iid) {
     PClassInfo info;
     if (factory->vtbl->getClassInfo(factory, class_index, &info) != kResultOk) return nullptr;
@@ -98,14 +86,9 @@ TEST_F(vst3_module, processes_and_moves_its_state) {
   test_changes changes;
   changes.queues = {&drive, &volume};
   mono_block block(256, changes.changes());
-  for (size_t i = 0; i < block.input.size(); ++i) block.input[i] = 0.5f * std::sin(0.03f * float(i));
+  mono_block_fill_tone(block);
   ASSERT_EQ(ia->process(audio, &block.data), kResultOk);
-  bool changed = false;
-  for (size_t i = 0; i < block.output.size(); ++i) {
-    ASSERT_TRUE(std::isfinite(block.output[i]));
-    changed |= block.output[i] != block.input[i];
-  }
-  EXPECT_TRUE(changed);
+  EXPECT_TRUE(mono_block_changed_soundly(block));
 
   memory_stream saved;
   ASSERT_EQ(ic->getState(component, saved.stream()), kResultOk);

@@ -96,12 +96,7 @@ struct vst3_pair {
   const IEditControllerVtbl *ie = nullptr;
 
   explicit vst3_pair(const loaded_module &module_) : module(module_) {
-#if !defined(_WIN32)
-    auto entry = reinterpret_cast<bool (*)(void *)>(module.symbol("ModuleEntry"));
-    if (!entry || !entry(module.handle)) return;
-#endif
-    auto get_factory = reinterpret_cast<IPluginFactory3 *(*)()>(module.symbol("GetPluginFactory"));
-    if (!get_factory || !(factory = get_factory())) return;
+    if (!(factory = vst3_module_enter(module))) return;
     PClassInfo info[2];
     for (int i = 0; i < 2; ++i) factory->vtbl->getClassInfo(factory, i, &info[i]);
     factory->vtbl->createInstance(factory, info[0].cid, IComponent_iid.bytes, &component);
@@ -123,9 +118,7 @@ struct vst3_pair {
     if (audio) release(audio);
     if (component) release(component);
     if (edit) release(edit);
-#if !defined(_WIN32)
-    if (auto exit = reinterpret_cast<bool (*)()>(module.symbol("ModuleExit"))) exit();
-#endif
+    vst3_module_leave(module);
   }
   void run(IParameterChanges *changes = nullptr) {
     mono_block block(64, changes);

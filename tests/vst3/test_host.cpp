@@ -1,5 +1,6 @@
 #include "test_host.h"
 
+#include <cmath>
 #include <cstring>
 
 
@@ -140,4 +141,17 @@ mono_block::mono_block(int32_t samples, IParameterChanges *changes)
   data.inputs = &input_bus;
   data.outputs = &output_bus;
   data.inputParameterChanges = changes;
+}
+
+void mono_block_fill_tone(mono_block &block) {
+  for (size_t i = 0; i < block.input.size(); ++i) block.input[i] = 0.5f * std::sin(0.03f * float(i));
+}
+
+bool mono_block_changed_soundly(const mono_block &block) {
+  bool changed = false;
+  for (size_t i = 0; i < block.output.size(); ++i) {
+    if (!std::isfinite(block.output[i])) return false;
+    changed |= block.output[i] != block.input[i];
+  }
+  return changed;
 }

@@ -76,3 +76,9 @@ struct mono_block {
   mono_block(const mono_block &) = delete;
 };
 
+// A test tone in the block's input: a half-scale sine (about 210 Hz at 44.1 kHz).
+void mono_block_fill_tone(mono_block &block);
+// Whether processing gave a sound result: every output sample finite and at
+// least one unlike its input (the effect did something).
+bool mono_block_changed_soundly(const mono_block &block);
+
