@@ -25,18 +25,18 @@ inline constexpr uint32_t clap_path_size = 1024;
 using clap_id = uint32_t;
 inline constexpr clap_id clap_invalid_id = UINT32_MAX;
 
-struct clap_version {
+struct clap_abi_version {
   uint32_t major;
   uint32_t minor;
   uint32_t revision;
 };
-static_assert(sizeof(clap_version) == 12);
+static_assert(sizeof(clap_abi_version) == 12);
 
 // The interface version this module is built against.
-inline constexpr clap_version clap_version_built = {1, 2, 0};
+inline constexpr clap_abi_version clap_version_built = {1, 2, 0};
 
 struct clap_plugin_descriptor {
-  clap_version clap_version;
+  clap_abi_version clap_version;
   const char *id;           // reverse-domain, unique
   const char *name;
   const char *vendor;
@@ -51,7 +51,7 @@ static_assert(sizeof(clap_plugin_descriptor) == 88 && offsetof(clap_plugin_descr
               offsetof(clap_plugin_descriptor, version) == 64 && offsetof(clap_plugin_descriptor, features) == 80);
 
 struct clap_host {
-  clap_version clap_version;
+  clap_abi_version clap_version;
   void *host_data;  // the host's own
   const char *name;
   const char *vendor;
@@ -123,7 +123,7 @@ static_assert(sizeof(clap_plugin_factory) == 24);
 
 // The one exported symbol, "clap_entry".
 struct clap_plugin_entry {
-  clap_version clap_version;
+  clap_abi_version clap_version;
   // [main-thread] Before anything else; may be called again after deinit.
   // plugin_path: the module file (or bundle) the host loaded.
   bool (*init)(const char *plugin_path);

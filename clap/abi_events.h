@@ -23,9 +23,9 @@ inline constexpr uint32_t clap_event_dont_record = 1u << 1;  // not for automati
 
 // types in the core space (only those the module reads or writes)
 enum : uint16_t {
-  clap_event_param_value = 5,
-  clap_event_param_gesture_begin = 7,
-  clap_event_param_gesture_end = 8,
+  clap_event_type_param_value = 5,
+  clap_event_type_param_gesture_begin = 7,
+  clap_event_type_param_gesture_end = 8,
 };
 
 struct clap_event_param_value {
@@ -43,7 +43,7 @@ static_assert(sizeof(clap_event_param_value) == 56 && offsetof(clap_event_param_
               offsetof(clap_event_param_value, port_index) == 36 && offsetof(clap_event_param_value, channel) == 38 &&
               offsetof(clap_event_param_value, key) == 40 && offsetof(clap_event_param_value, value) == 48);
 
-// clap_event_param_gesture_begin and clap_event_param_gesture_end.
+// clap_event_type_param_gesture_begin and clap_event_type_param_gesture_end.
 struct clap_event_param_gesture {
   clap_event_header header;
   clap_id param_id;

@@ -43,6 +43,9 @@ struct clap_plugin_params {
 };
 static_assert(sizeof(clap_plugin_params) == 48 && offsetof(clap_plugin_params, flush) == 40);
 
+// clap_host_params.rescan flags (only the one the module uses)
+inline constexpr uint32_t clap_param_rescan_values = 1u << 0;  // values changed: read them again
+
 struct clap_host_params {
   // [main-thread]
   void (*rescan)(const clap_host *host, uint32_t flags);
