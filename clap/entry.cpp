@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "abi_preset_discovery.h"
 #include "descriptor.h"
 #include "module_dir.h"
 
@@ -38,6 +39,9 @@ void deinit() {
 const void *get_factory(const char *id) {
   if (!id) return nullptr;
   if (std::strcmp(id, clap_plugin_factory_id) == 0) return &clap_skarrow_factory;
+  if (std::strcmp(id, clap_preset_discovery_factory_id) == 0 ||
+      std::strcmp(id, clap_preset_discovery_factory_id_compat) == 0)
+    return &clap_skarrow_preset_discovery_factory;
   return nullptr;
 }
 

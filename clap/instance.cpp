@@ -6,6 +6,7 @@
 
 #include "abi_audio_ports.h"
 #include "abi_latency.h"
+#include "abi_preset_load.h"
 #include "abi_process.h"
 #include "abi_state.h"
 #include "descriptor.h"
@@ -109,6 +110,8 @@ const void *get_extension(const clap_plugin *, const char *id) {
   if (std::strcmp(id, clap_ext_state) == 0) return &clap_state_extension;
   if (std::strcmp(id, clap_ext_audio_ports) == 0) return &clap_audio_ports_extension;
   if (std::strcmp(id, clap_ext_latency) == 0) return &clap_latency_extension;
+  if (std::strcmp(id, clap_ext_preset_load) == 0 || std::strcmp(id, clap_ext_preset_load_compat) == 0)
+    return &clap_preset_load_extension;
   return nullptr;
 }
 
@@ -142,4 +145,11 @@ bool clap_event_plain_value(int index, double value, float *plain) {
   if (p.toggle) value = std::trunc(value);
   *plain = float(value);
   return true;
+}
+
+void clap_instance_restore(clap_instance *s, const float values[parameter_count]) {
+  values_handover_lock(&s->handover);
+  for (int i = 0; i < parameter_count; ++i) values_handover_restore_value(&s->handover, i, values[i]);
+  values_handover_unlock(&s->handover);
+  if (s->host_params && s->host_params->rescan) s->host_params->rescan(s->host, clap_param_rescan_values);
 }

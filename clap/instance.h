@@ -50,8 +50,14 @@ bool clap_event_plain_value(int index, double value, float *plain);
 // every other event is ignored.
 void clap_instance_apply_event(clap_instance *s, const clap_event_header *event, bool ours);
 
+// [main-thread] Six values in their ranges (a loaded state, a preset) for
+// the engine at the next block, activation or flush; until then get_value
+// and save show them. The host is told to read the values again.
+void clap_instance_restore(clap_instance *s, const float values[parameter_count]);
+
 // The extensions the instance offers.
 extern const clap_plugin_params clap_params_extension;
 extern const struct clap_plugin_state clap_state_extension;
 extern const struct clap_plugin_audio_ports clap_audio_ports_extension;
 extern const struct clap_plugin_latency clap_latency_extension;
+extern const struct clap_plugin_preset_load clap_preset_load_extension;

@@ -64,9 +64,7 @@ bool save(const clap_plugin *plugin, const clap_ostream *stream) {
   return written;
 }
 
-// [main-thread] A refused blob changes nothing. The engine gets the values
-// at the next block (or activation, or flush); the host is told to read them
-// again at once.
+// [main-thread] A refused blob changes nothing.
 bool load(const clap_plugin *plugin, const clap_istream *stream) {
   clap_instance *s = clap_instance_of(plugin);
   if (!stream || !stream->read || !clap_instance_on_main_thread(s)) return false;
@@ -77,11 +75,8 @@ bool load(const clap_plugin *plugin, const clap_istream *stream) {
   const int loaded = state_blob_load(blob, size, values);
   std::free(blob);
   if (loaded != 0) return false;
-  values_handover_lock(&s->handover);
-  for (int i = 0; i < parameter_count; ++i)
-    values_handover_restore_value(&s->handover, i, float(parameter_snap_clamp(i, values[i])));
-  values_handover_unlock(&s->handover);
-  if (s->host_params && s->host_params->rescan) s->host_params->rescan(s->host, clap_param_rescan_values);
+  for (int i = 0; i < parameter_count; ++i) values[i] = float(parameter_snap_clamp(i, values[i]));
+  clap_instance_restore(s, values);
   return true;
 }
 

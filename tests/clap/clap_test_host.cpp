@@ -11,6 +11,7 @@ const void *host_extension(const clap_host *h, const char *id) {
   clap_test_host *t = host_of(h);
   if (t->offer_params && std::strcmp(id, clap_ext_params) == 0) return &t->params;
   if (t->offer_thread_check && std::strcmp(id, clap_ext_thread_check) == 0) return &t->thread_check;
+  if (t->offer_preset_load && std::strcmp(id, clap_ext_preset_load) == 0) return &t->preset_load;
   return nullptr;
 }
 
@@ -27,6 +28,14 @@ void clear(const clap_host *h, clap_id, uint32_t) {
 }
 void request_flush(const clap_host *h) { ++host_of(h)->flush_requests; }
 
+void preset_error(const clap_host *h, uint32_t, const char *, const char *key, int32_t, const char *) {
+  host_of(h)->preset_reports.push_back(std::string("error ") + (key ? key : "(null)"));
+}
+void preset_loaded(const clap_host *h, uint32_t, const char *, const char *key) {
+  if (!host_of(h)->on_main_thread()) host_of(h)->thread_faults.push_back("preset_load.loaded off the main thread");
+  host_of(h)->preset_reports.push_back(std::string("loaded ") + key);
+}
+
 bool is_main_thread(const clap_host *h) { return host_of(h)->on_main_thread(); }
 bool is_audio_thread(const clap_host *h) { return !host_of(h)->on_main_thread(); }
 
@@ -36,6 +45,53 @@ clap_test_host::clap_test_host() {
   host = {{1, 2, 0}, this, "skarrow test host", "Quenvar", "", "1", host_extension, nothing, nothing, nothing};
   params = {rescan, clear, request_flush};
   thread_check = {is_main_thread, is_audio_thread};
+  preset_load = {preset_error, preset_loaded};
+}
+
+namespace {
+
+test_indexer *indexer_of(const clap_preset_discovery_indexer *i) { return static_cast<test_indexer *>(i->indexer_data); }
+test_indexer *receiver_of(const clap_preset_discovery_metadata_receiver *r) {
+  return static_cast<test_indexer *>(r->receiver_data);
+}
+
+}  // namespace
+
+test_indexer::test_indexer() {
+  indexer = {{1, 2, 0}, "skarrow test host", "Quenvar", "", "1", this, nullptr, nullptr, nullptr, nullptr};
+  indexer.declare_filetype = [](const clap_preset_discovery_indexer *, const clap_preset_discovery_filetype *) {
+    return true;
+  };
+  indexer.declare_location = [](const clap_preset_discovery_indexer *i, const clap_preset_discovery_location *l) {
+    indexer_of(i)->locations.push_back(*l);
+    indexer_of(i)->location_names.push_back(l->name ? l->name : "");
+    return true;
+  };
+  indexer.declare_soundpack = [](const clap_preset_discovery_indexer *, const clap_preset_discovery_soundpack *) {
+    return true;
+  };
+  indexer.get_extension = [](const clap_preset_discovery_indexer *, const char *) -> const void * { return nullptr; };
+  receiver = {};
+  receiver.receiver_data = this;
+  receiver.on_error = [](const clap_preset_discovery_metadata_receiver *, int32_t, const char *) {};
+  receiver.begin_preset = [](const clap_preset_discovery_metadata_receiver *r, const char *name, const char *key) {
+    test_indexer *t = receiver_of(r);
+    if (t->presets.size() >= t->stop_after) return false;
+    t->presets.push_back({name ? name : "", key ? key : "", {}, 0});
+    return true;
+  };
+  receiver.add_plugin_id = [](const clap_preset_discovery_metadata_receiver *r, const clap_universal_plugin_id *id) {
+    receiver_of(r)->presets.back().plugin_ids.push_back(std::string(id->abi) + ":" + id->id);
+  };
+  receiver.set_soundpack_id = [](const clap_preset_discovery_metadata_receiver *, const char *) {};
+  receiver.set_flags = [](const clap_preset_discovery_metadata_receiver *r, uint32_t flags) {
+    receiver_of(r)->presets.back().flags = flags;
+  };
+  receiver.add_creator = [](const clap_preset_discovery_metadata_receiver *, const char *) {};
+  receiver.set_description = [](const clap_preset_discovery_metadata_receiver *, const char *) {};
+  receiver.set_timestamps = [](const clap_preset_discovery_metadata_receiver *, uint64_t, uint64_t) {};
+  receiver.add_feature = [](const clap_preset_discovery_metadata_receiver *, const char *) {};
+  receiver.add_extra_info = [](const clap_preset_discovery_metadata_receiver *, const char *, const char *) {};
 }
 
 test_events::test_events() {

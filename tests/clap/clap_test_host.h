@@ -12,6 +12,8 @@
 #include "abi_base.h"
 #include "abi_events.h"
 #include "abi_params.h"
+#include "abi_preset_discovery.h"
+#include "abi_preset_load.h"
 #include "abi_process.h"
 #include "abi_state.h"
 #include "abi_thread_check.h"
@@ -21,7 +23,9 @@ struct clap_test_host {
   clap_host host;
   clap_host_params params;
   clap_host_thread_check thread_check;
+  clap_host_preset_load preset_load;
   bool offer_params = true;
+  bool offer_preset_load = true;
   bool offer_thread_check = true;
   // What the thread check reports: the main thread is the one that made the
   // host, unless a test says the caller is on another thread.
@@ -30,6 +34,8 @@ struct clap_test_host {
   int rescans = 0;
   uint32_t last_rescan_flags = 0;
   int flush_requests = 0;
+  // What the plug-in reported through preset-load: "loaded KEY" or "error KEY".
+  std::vector<std::string> preset_reports;
   // Host functions the plug-in called on a thread the interface forbids.
   std::vector<std::string> thread_faults;
 
@@ -112,3 +118,21 @@ struct test_plugin {
 // The six ids in parameter order: drive, tone, heat, mix, volume, bypass.
 inline constexpr clap_id test_param_ids[6] = {1955105482u, 1278044914u, 417465296u,
                                               907392060u,  115099194u,  150732888u};
+
+// A host's preset indexer and metadata receiver: what the provider declared
+// and every preset it listed. stop_after ends the listing early.
+struct test_indexer {
+  clap_preset_discovery_indexer indexer;
+  clap_preset_discovery_metadata_receiver receiver;
+  std::vector<clap_preset_discovery_location> locations;
+  std::vector<std::string> location_names;
+  struct preset {
+    std::string name, key;
+    std::vector<std::string> plugin_ids;  // "abi:id"
+    uint32_t flags = 0;
+  };
+  std::vector<preset> presets;
+  size_t stop_after = SIZE_MAX;
+  test_indexer();
+  test_indexer(const test_indexer &) = delete;
+};
