@@ -7,9 +7,12 @@
 #include "abi_audio_ports.h"
 #include "abi_latency.h"
 #include "abi_preset_load.h"
+#include "abi_posix_fd_support.h"
 #include "abi_process.h"
 #include "abi_state.h"
+#include "abi_timer_support.h"
 #include "descriptor.h"
+#include "editor.h"
 #include "engine/float_modes.h"
 
 namespace {
@@ -27,8 +30,11 @@ bool init(const clap_plugin *plugin) {
   return true;
 }
 
-// [main-thread & !active]
-void destroy(const clap_plugin *plugin) { std::free(from(plugin)); }
+// [main-thread & !active] A host that did not destroy its gui first loses it here.
+void destroy(const clap_plugin *plugin) {
+  if (from(plugin)->gui_created) clap_gui_extension.destroy(plugin);
+  std::free(from(plugin));
+}
 
 // [main-thread & !active] A rate the engine cannot run at is refused. A state
 // loaded before activation reaches the engine before its reset, so the first
@@ -98,6 +104,7 @@ int32_t process(const clap_plugin *plugin, const clap_process *p) {
     clap_instance_apply_event(s, event, ours);
   }
   run(s, input, output, done, frames);
+  clap_instance_send_gestures(s, p->out_events, ours);
   values_handover_end(&s->handover, ours);
   float_modes_leave(saved);
   return clap_process_continue;
@@ -112,11 +119,16 @@ const void *get_extension(const clap_plugin *, const char *id) {
   if (std::strcmp(id, clap_ext_latency) == 0) return &clap_latency_extension;
   if (std::strcmp(id, clap_ext_preset_load) == 0 || std::strcmp(id, clap_ext_preset_load_compat) == 0)
     return &clap_preset_load_extension;
+  if (std::strcmp(id, clap_ext_gui) == 0) return &clap_gui_extension;
+#if !defined(_WIN32)
+  if (std::strcmp(id, clap_ext_posix_fd_support) == 0) return &clap_posix_fd_support_extension;
+  if (std::strcmp(id, clap_ext_timer_support) == 0) return &clap_timer_support_extension;
+#endif
   return nullptr;
 }
 
-// [main-thread] Nothing is ever asked for.
-void on_main_thread(const clap_plugin *) {}
+// [main-thread] Asked for when process or flush noted host values for the page.
+void on_main_thread(const clap_plugin *plugin) { clap_gui_show_host_values(from(plugin)); }
 
 }  // namespace
 
@@ -152,4 +164,5 @@ void clap_instance_restore(clap_instance *s, const float values[parameter_count]
   for (int i = 0; i < parameter_count; ++i) values_handover_restore_value(&s->handover, i, values[i]);
   values_handover_unlock(&s->handover);
   if (s->host_params && s->host_params->rescan) s->host_params->rescan(s->host, clap_param_rescan_values);
+  clap_gui_show_values(s, values);
 }

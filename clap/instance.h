@@ -10,6 +10,7 @@
 #include "abi_thread_check.h"
 #include "engine/engine.h"
 #include "handover/values_handover.h"
+#include "page_link.h"
 
 struct clap_editor;
 
@@ -25,7 +26,13 @@ struct clap_instance {
   float host_values[parameter_count];
   values_handover handover;
   uint8_t active;  // [main-thread] between activate and deactivate
-  clap_editor *editor;  // [main-thread] while the host's gui is created
+  // The editor: gestures to the audio side, host values to the page.
+  page_link page;
+  // [main-thread] The gui extension's state.
+  uint8_t gui_created;
+  uint32_t gui_width, gui_height;
+  uint32_t open_gestures;  // bit per parameter the page holds
+  clap_editor *editor;     // between set_parent and destroy
 };
 
 inline clap_instance *clap_instance_of(const clap_plugin *plugin) {
@@ -54,6 +61,11 @@ void clap_instance_apply_event(clap_instance *s, const clap_event_header *event,
 // the engine at the next block, activation or flush; until then get_value
 // and save show them. The host is told to read the values again.
 void clap_instance_restore(clap_instance *s, const float values[parameter_count]);
+
+// [audio-thread] or flush's thread: the page's gestures since the last call,
+// each value applied as a host value would be, handed to the host as its
+// events (dropped when out is null).
+void clap_instance_send_gestures(clap_instance *s, const clap_output_events *out, bool ours);
 
 // The extensions the instance offers.
 extern const clap_plugin_params clap_params_extension;

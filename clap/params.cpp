@@ -18,6 +18,30 @@ void clap_instance_apply_event(clap_instance *s, const clap_event_header *event,
   if (index < 0 || !clap_event_plain_value(index, e->value, &plain)) return;
   if (plain == s->host_values[index]) return;
   values_handover_take(&s->handover, &s->engine, ours, s->host_values, index, plain);
+  if (page_link_note_host_value(&s->page, index, plain) && s->host->request_callback)
+    s->host->request_callback(s->host);
+}
+
+void clap_instance_send_gestures(clap_instance *s, const clap_output_events *out, bool ours) {
+  page_gesture g;
+  while (page_link_pop_gesture(&s->page, &g)) {
+    const clap_id id = parameter_table[g.index].vst3_id;
+    if (g.kind == page_gesture_value) {
+      float plain;
+      if (!clap_event_plain_value(g.index, g.value, &plain)) continue;
+      if (!(plain == s->host_values[g.index]))
+        values_handover_take(&s->handover, &s->engine, ours, s->host_values, g.index, plain);
+      const clap_event_param_value e = {
+          {sizeof(clap_event_param_value), 0, clap_core_event_space_id, clap_event_type_param_value, 0},
+          id, nullptr, -1, -1, -1, -1, double(plain)};
+      if (out) out->try_push(out, &e.header);
+    } else {
+      const uint16_t type =
+          g.kind == page_gesture_begin ? clap_event_type_param_gesture_begin : clap_event_type_param_gesture_end;
+      const clap_event_param_gesture e = {{sizeof(clap_event_param_gesture), 0, clap_core_event_space_id, type, 0}, id};
+      if (out) out->try_push(out, &e.header);
+    }
+  }
 }
 
 namespace {
@@ -73,12 +97,13 @@ bool text_to_value(const clap_plugin *, clap_id id, const char *text, double *ou
 }
 
 // [active ? audio-thread : main-thread] Never at the same time as process.
-void flush(const clap_plugin *plugin, const clap_input_events *in, const clap_output_events *) {
+void flush(const clap_plugin *plugin, const clap_input_events *in, const clap_output_events *out) {
   clap_instance *s = clap_instance_of(plugin);
   const bool ours = values_handover_begin(&s->handover, &s->engine, s->host_values);
   const uint32_t n = in ? in->size(in) : 0;
   for (uint32_t i = 0; i < n; ++i)
     if (const clap_event_header *event = in->get(in, i)) clap_instance_apply_event(s, event, ours);
+  clap_instance_send_gestures(s, out, ours);
   values_handover_end(&s->handover, ours);
 }
 
