@@ -64,11 +64,11 @@ bool create(const clap_plugin *plugin, const char *api, bool is_floating) {
 // [main-thread] Every gesture the page still holds ends before the editor goes.
 void destroy(const clap_plugin *plugin) {
   clap_instance *s = from(plugin);
+  for (uint8_t i = 0; i < parameter_count; ++i)
+    if (s->open_gestures & (1u << i)) page_link_push_gesture(&s->page, {page_gesture_end, i, 0});
+  if (s->open_gestures) ask_flush(s);
+  s->open_gestures = 0;
   if (s->editor) {
-    for (uint8_t i = 0; i < parameter_count; ++i)
-      if (s->open_gestures & (1u << i)) page_link_push_gesture(&s->page, {page_gesture_end, i, 0});
-    if (s->open_gestures) ask_flush(s);
-    s->open_gestures = 0;
     std::atomic_ref<uint8_t>(s->page.editor_open).store(0, std::memory_order_release);
     clap_editor_close(s->editor);
     s->editor = nullptr;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if !defined(_WIN32)
+#include <poll.h>
+#endif
+
 namespace {
 
 clap_test_host *host_of(const clap_host *h) { return static_cast<clap_test_host *>(h->host_data); }
@@ -12,10 +16,55 @@ const void *host_extension(const clap_host *h, const char *id) {
   if (t->offer_params && std::strcmp(id, clap_ext_params) == 0) return &t->params;
   if (t->offer_thread_check && std::strcmp(id, clap_ext_thread_check) == 0) return &t->thread_check;
   if (t->offer_preset_load && std::strcmp(id, clap_ext_preset_load) == 0) return &t->preset_load;
+  if (t->offer_fd_support && std::strcmp(id, clap_ext_posix_fd_support) == 0) return &t->fd_support;
+  if (t->offer_timer_support && std::strcmp(id, clap_ext_timer_support) == 0) return &t->timer_support;
   return nullptr;
 }
 
 void nothing(const clap_host *) {}
+void request_callback(const clap_host *h) { ++host_of(h)->callback_requests; }
+
+void main_only(clap_test_host *t, const char *what) {
+  if (!t->on_main_thread()) t->thread_faults.push_back(std::string(what) + " off the main thread");
+}
+bool register_fd(const clap_host *h, int fd, uint32_t) {
+  main_only(host_of(h), "register_fd");
+  host_of(h)->fds.push_back(fd);
+  return true;
+}
+bool modify_fd(const clap_host *h, int, uint32_t) {
+  main_only(host_of(h), "modify_fd");
+  return true;
+}
+bool unregister_fd(const clap_host *h, int fd) {
+  clap_test_host *t = host_of(h);
+  main_only(t, "unregister_fd");
+  auto at = std::find(t->fds.begin(), t->fds.end(), fd);
+  if (at == t->fds.end()) {
+    ++t->unknown_unregistrations;
+    return false;
+  }
+  t->fds.erase(at);
+  return true;
+}
+bool register_timer(const clap_host *h, uint32_t period, clap_id *id) {
+  clap_test_host *t = host_of(h);
+  main_only(t, "register_timer");
+  *id = t->next_timer_id++;
+  t->timers.push_back({*id, period});
+  return true;
+}
+bool unregister_timer(const clap_host *h, clap_id id) {
+  clap_test_host *t = host_of(h);
+  main_only(t, "unregister_timer");
+  for (auto at = t->timers.begin(); at != t->timers.end(); ++at)
+    if (at->first == id) {
+      t->timers.erase(at);
+      return true;
+    }
+  ++t->unknown_unregistrations;
+  return false;
+}
 
 void rescan(const clap_host *h, uint32_t flags) {
   clap_test_host *t = host_of(h);
@@ -42,7 +91,9 @@ bool is_audio_thread(const clap_host *h) { return !host_of(h)->on_main_thread();
 }  // namespace
 
 clap_test_host::clap_test_host() {
-  host = {{1, 2, 0}, this, "skarrow test host", "Quenvar", "", "1", host_extension, nothing, nothing, nothing};
+  host = {{1, 2, 0}, this, "skarrow test host", "Quenvar", "", "1", host_extension, nothing, nothing, request_callback};
+  fd_support = {register_fd, modify_fd, unregister_fd};
+  timer_support = {register_timer, unregister_timer};
   params = {rescan, clear, request_flush};
   thread_check = {is_main_thread, is_audio_thread};
   preset_load = {preset_error, preset_loaded};
@@ -214,4 +265,23 @@ double test_plugin::value(clap_id id) const {
   double v = -1;
   extension<clap_plugin_params>(clap_ext_params)->get_value(plugin, id, &v);
   return v;
+}
+
+void clap_test_host::step(const clap_plugin *plugin) {
+#if !defined(_WIN32)
+  const auto *fd_ext = static_cast<const clap_plugin_posix_fd_support *>(
+      plugin->get_extension(plugin, clap_ext_posix_fd_support));
+  for (int fd : std::vector<int>(fds)) {
+    pollfd p = {fd, POLLIN, 0};
+    if (fd_ext && poll(&p, 1, 0) > 0) fd_ext->on_fd(plugin, fd, clap_posix_fd_read);
+  }
+#endif
+  const auto *timer_ext = static_cast<const clap_plugin_timer_support *>(
+      plugin->get_extension(plugin, clap_ext_timer_support));
+  for (const auto &timer : std::vector<std::pair<clap_id, uint32_t>>(timers))
+    if (timer_ext) timer_ext->on_timer(plugin, timer.first);
+  if (callback_requests > 0) {
+    callback_requests = 0;
+    plugin->on_main_thread(plugin);
+  }
 }

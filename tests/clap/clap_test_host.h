@@ -12,11 +12,13 @@
 #include "abi_base.h"
 #include "abi_events.h"
 #include "abi_params.h"
+#include "abi_posix_fd_support.h"
 #include "abi_preset_discovery.h"
 #include "abi_preset_load.h"
 #include "abi_process.h"
 #include "abi_state.h"
 #include "abi_thread_check.h"
+#include "abi_timer_support.h"
 #include "module_loader.h"
 
 struct clap_test_host {
@@ -24,7 +26,11 @@ struct clap_test_host {
   clap_host_params params;
   clap_host_thread_check thread_check;
   clap_host_preset_load preset_load;
+  clap_host_posix_fd_support fd_support;
+  clap_host_timer_support timer_support;
   bool offer_params = true;
+  bool offer_fd_support = true;
+  bool offer_timer_support = true;
   bool offer_preset_load = true;
   bool offer_thread_check = true;
   // What the thread check reports: the main thread is the one that made the
@@ -34,6 +40,12 @@ struct clap_test_host {
   int rescans = 0;
   uint32_t last_rescan_flags = 0;
   int flush_requests = 0;
+  int callback_requests = 0;
+  // The descriptors and timers the plug-in registered, as a run loop keeps them.
+  std::vector<int> fds;
+  std::vector<std::pair<clap_id, uint32_t>> timers;  // id, period
+  clap_id next_timer_id = 7;
+  int unknown_unregistrations = 0;
   // What the plug-in reported through preset-load: "loaded KEY" or "error KEY".
   std::vector<std::string> preset_reports;
   // Host functions the plug-in called on a thread the interface forbids.
@@ -41,6 +53,9 @@ struct clap_test_host {
 
   clap_test_host();
   clap_test_host(const clap_test_host &) = delete;
+  // One turn of the host's main loop for the plug-in: readable descriptors,
+  // timers, a requested main-thread callback.
+  void step(const clap_plugin *plugin);
   bool on_main_thread() const { return !claim_not_main && std::this_thread::get_id() == main_thread; }
 };
 
