@@ -7,6 +7,7 @@
 #include "abi_preset_discovery.h"
 #include "descriptor.h"
 #include "module_dir.h"
+#include "module_path.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ bool init(const char *) {
     ++init_count;
     return true;
   }
-  char *path = clap_module_path();
+  char *path = module_path_query();
   if (!path) return false;
   clap_module_dir = clap_folder_of(path);
   std::free(path);

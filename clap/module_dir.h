@@ -5,10 +5,6 @@
 // UTF-8, without a trailing separator; null outside init/deinit.
 extern char *clap_module_dir;
 
-// The module file's full path in a malloc'd UTF-8 text, or null: asked of
-// the system for the module's own address (not taken from the host).
-char *clap_module_path();
-
 // The folder part of path, cut at its last separator (either kind on
 // Windows); null when there is none or memory runs out.
 char *clap_folder_of(const char *path);

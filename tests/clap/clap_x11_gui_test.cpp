@@ -19,12 +19,6 @@ namespace {
 constexpr uint32_t accent = 0xff8b3d;  // the page's value arcs
 constexpr int drive_x = 105, drive_y = 207;
 
-bool no_editor_process_left() {
-  for (pid_t pid : probe_children())
-    if (probe_state(pid)) return false;
-  return true;
-}
-
 struct clap_x11_gui : testing::Test {
   x11_test_display x;
   std::string config;
@@ -48,7 +42,7 @@ struct clap_x11_gui : testing::Test {
   }
   void TearDown() override {
     plugin.reset();
-    EXPECT_TRUE(no_editor_process_left());
+    EXPECT_TRUE(probe_no_child_left());
     EXPECT_TRUE(host.fds.empty());
     EXPECT_TRUE(host.timers.empty());
     EXPECT_EQ(host.unknown_unregistrations, 0);
@@ -159,7 +153,7 @@ TEST_F(clap_x11_gui, page_gestures_reach_the_host_and_host_values_move_the_page)
   ASSERT_TRUE(gui->get_size(p(), &w, &h));
   EXPECT_EQ(w, 1000u);
   gui->destroy(p());
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
   EXPECT_TRUE(host.fds.empty());
   EXPECT_TRUE(host.timers.empty());
   EXPECT_TRUE(x11_test_children(x, x.parent).empty());
@@ -185,7 +179,7 @@ TEST_F(clap_x11_gui, a_host_without_fd_or_timer_support_gets_no_editor) {
   const clap_window window = {"x11", {.x11 = x.parent}};
   EXPECT_FALSE(gui->set_parent(p(), &window));
   setenv("DISPLAY", display.c_str(), 1);
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
   EXPECT_TRUE(host.fds.empty());
   ASSERT_TRUE(gui->set_parent(p(), &window));  // and it still opens afterwards
   ASSERT_TRUE(wait_for_page());

@@ -1,10 +1,8 @@
-// The module's own file name, asked in UTF-16 and converted strictly: the
-// ANSI code page cannot name every folder a user's name puts in the path.
 #include <windows.h>
 
 #include <cstdlib>
 
-#include "module_dir.h"
+#include "module_path.h"
 
 namespace {
 
@@ -23,10 +21,10 @@ char *utf8_of(const wchar_t *text) {
 
 }  // namespace
 
-char *clap_module_path() {
+char *module_path_query() {
   HMODULE module = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&clap_module_path), &module))
+                          reinterpret_cast<LPCWSTR>(&module_path_query), &module))
     return nullptr;
   for (DWORD capacity = 260; capacity <= 32768; capacity *= 2) {
     wchar_t *wide = static_cast<wchar_t *>(std::malloc(capacity * sizeof(wchar_t)));
