@@ -19,11 +19,6 @@ struct clap_state_interop : testing::Test {
     ASSERT_TRUE(lv2.handle) << lv2.error;
   }
   const clap_plugin_state *state(const test_plugin &p) { return p.extension<clap_plugin_state>(clap_ext_state); }
-  std::vector<double> values(const test_plugin &p) {
-    std::vector<double> v;
-    for (clap_id id : test_param_ids) v.push_back(p.value(id));
-    return v;
-  }
   // A CLAP instance set to drive 90, heat 20, volume 50, bypass 1, saved.
   std::vector<uint8_t> clap_blob() {
     test_plugin p(clap.factory, host);
@@ -58,7 +53,7 @@ TEST_F(clap_state_interop, vst3_and_clap_load_each_others_state) {
   test_plugin p(clap.factory, host);
   test_istream in(saved.bytes, 7);
   ASSERT_TRUE(state(p)->load(p.plugin, &in.face));
-  EXPECT_EQ(values(p), (std::vector<double>{50, 30, 50, 60, 100, 0}));
+  EXPECT_EQ(p.values(), (std::vector<double>{50, 30, 50, 60, 100, 0}));
 }
 
 TEST_F(clap_state_interop, lv2_and_clap_load_each_others_state) {
@@ -78,7 +73,7 @@ TEST_F(clap_state_interop, lv2_and_clap_load_each_others_state) {
   test_plugin p(clap.factory, host, 0);
   test_istream in(lv2_host.stored, 2);
   ASSERT_TRUE(state(p)->load(p.plugin, &in.face));
-  EXPECT_EQ(values(p), (std::vector<double>{90, 50, 20, 100, 50, 1}));
+  EXPECT_EQ(p.values(), (std::vector<double>{90, 50, 20, 100, 50, 1}));
 }
 
 }  // namespace

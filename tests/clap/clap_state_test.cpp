@@ -39,11 +39,6 @@ struct clap_state_fixture : testing::Test {
   static const clap_plugin_state *state(const test_plugin &p) {
     return p.extension<clap_plugin_state>(clap_ext_state);
   }
-  static std::vector<double> values(const test_plugin &p) {
-    std::vector<double> v;
-    for (clap_id id : test_param_ids) v.push_back(p.value(id));
-    return v;
-  }
 };
 
 using clap_state_test = clap_state_fixture;
@@ -81,7 +76,7 @@ TEST_F(clap_state_test, loaded_values_show_at_once_before_any_audio) {
     test_istream in(blob_of(stored, "vst3"), 3);
     ASSERT_TRUE(state(p)->load(p.plugin, &in.face));
     EXPECT_EQ(in.position, in.bytes.size());
-    EXPECT_EQ(values(p), (std::vector<double>{10, 20, 30, 40, 150, 1}));
+    EXPECT_EQ(p.values(), (std::vector<double>{10, 20, 30, 40, 150, 1}));
     test_ostream out;
     ASSERT_TRUE(state(p)->save(p.plugin, &out.face));
     float saved[6];
@@ -96,7 +91,7 @@ TEST_F(clap_state_test, loaded_values_show_at_once_before_any_audio) {
   ASSERT_TRUE(state(late)->load(late.plugin, &in.face));
   ASSERT_TRUE(late.plugin->activate(late.plugin, 48000, 1, 64));
   late.active = true;
-  EXPECT_EQ(values(late), (std::vector<double>{10, 20, 30, 40, 150, 1}));
+  EXPECT_EQ(late.values(), (std::vector<double>{10, 20, 30, 40, 150, 1}));
 }
 
 TEST_F(clap_state_test, loaded_values_are_clamped_and_bypass_snapped) {
@@ -104,7 +99,7 @@ TEST_F(clap_state_test, loaded_values_are_clamped_and_bypass_snapped) {
   const float stored[6] = {500, -1, 30, 40, 1e30f, 0.7f};
   test_istream in(blob_of(stored, "lv2"));
   ASSERT_TRUE(state(p)->load(p.plugin, &in.face));
-  EXPECT_EQ(values(p), (std::vector<double>{100, 0, 30, 40, 200, 1}));
+  EXPECT_EQ(p.values(), (std::vector<double>{100, 0, 30, 40, 200, 1}));
 }
 
 TEST_F(clap_state_test, refused_blobs_and_failing_streams_change_nothing) {

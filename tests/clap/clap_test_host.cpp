@@ -75,7 +75,10 @@ void rescan(const clap_host *h, uint32_t flags) {
 void clear(const clap_host *h, clap_id, uint32_t) {
   if (!host_of(h)->on_main_thread()) host_of(h)->thread_faults.push_back("params.clear off the main thread");
 }
-void request_flush(const clap_host *h) { ++host_of(h)->flush_requests; }
+void request_flush(const clap_host *h) {
+  if (!host_of(h)->on_main_thread()) host_of(h)->thread_faults.push_back("request_flush off the main thread");
+  ++host_of(h)->flush_requests;
+}
 
 void preset_error(const clap_host *h, uint32_t, const char *, const char *key, int32_t, const char *) {
   host_of(h)->preset_reports.push_back(std::string("error ") + (key ? key : "(null)"));
@@ -264,6 +267,12 @@ test_plugin::~test_plugin() {
 double test_plugin::value(clap_id id) const {
   double v = -1;
   extension<clap_plugin_params>(clap_ext_params)->get_value(plugin, id, &v);
+  return v;
+}
+
+std::vector<double> test_plugin::values() const {
+  std::vector<double> v;
+  for (clap_id id : test_param_ids) v.push_back(value(id));
   return v;
 }
 

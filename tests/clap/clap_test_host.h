@@ -128,6 +128,8 @@ struct test_plugin {
     return static_cast<const T *>(plugin->get_extension(plugin, id));
   }
   double value(clap_id id) const;
+  // All six, in parameter order.
+  std::vector<double> values() const;
 };
 
 // The six ids in parameter order: drive, tone, heat, mix, volume, bypass.
