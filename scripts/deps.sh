@@ -14,6 +14,7 @@ packages=(
   wine wine64 xvfb xauth
   chromium
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxtst-dev imagemagick jalv jackd2
+  qtractor
 )
 # Node.js may come with the machine from another packager, npm included;
 # Debian's npm would fight it. Only a machine without them gets Debian's.
