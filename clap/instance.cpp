@@ -89,6 +89,8 @@ int32_t process(const clap_plugin *plugin, const clap_process *p) {
   const bool ours = values_handover_begin(&s->handover, &s->engine, s->host_values);
   const float *input = first_channel(p->audio_inputs, p->audio_inputs_count);
   float *output = first_channel(p->audio_outputs, p->audio_outputs_count);
+  // The output is never marked constant, whatever the host left in the mask.
+  if (p->audio_outputs && p->audio_outputs_count > 0) p->audio_outputs[0].constant_mask = 0;
   const uint32_t frames = p->frames_count;
   uint32_t done = 0;
   const clap_input_events *events = p->in_events;

@@ -186,9 +186,11 @@ TEST_F(clap_audio_test, a_block_without_ports_or_input_is_silent_or_untouched) {
   test_plugin p(module.factory, host, 48000);
   test_block block(32);
   block.output.assign(32, 5.0f);
+  block.out_port.constant_mask = 1;
   block.process.audio_inputs_count = 0;
   EXPECT_EQ(p.plugin->process(p.plugin, &block.process), clap_process_continue);
   EXPECT_EQ(block.output, std::vector<float>(32, 0.0f));
+  EXPECT_EQ(block.out_port.constant_mask, 0u);
   block.process.audio_outputs_count = 0;
   EXPECT_EQ(p.plugin->process(p.plugin, &block.process), clap_process_continue);
   EXPECT_EQ(p.plugin->process(p.plugin, nullptr), clap_process_error);
