@@ -8,7 +8,7 @@
 #include "editor_host.h"
 #include "instance.h"
 #include "module_dir.h"
-#include "news_store.h"
+#include "news_store_core.h"
 
 const char clap_editor_api[] = "win32";
 

@@ -9,7 +9,7 @@
 #include "abi_preset_load.h"
 #include "descriptor.h"
 #include "instance.h"
-#include "tools/metadata/factory_presets.h"
+#include "engine/factory_presets.h"
 
 namespace {
 

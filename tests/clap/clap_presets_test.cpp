@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "clap_test_host.h"
-#include "tools/metadata/factory_presets.h"
+#include "engine/factory_presets.h"
 
 namespace {
 
