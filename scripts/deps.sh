@@ -26,6 +26,7 @@ test_packages=(
   wine wine64 xvfb xauth
   chromium
   libxtst-dev imagemagick jalv jackd2
+  qtractor
 )
 case "$what" in
   build) packages=("${build_packages[@]}") ;;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "connection_point.h"
+#include "engine/parameter_text.h"
 #include "parameter_conversion.h"
 #include "program_list.h"
 #include "state_transfer.h"
@@ -149,7 +150,10 @@ tresult get_param_string_by_value(void *, ParamID id, ParamValue normalized, cha
   const int index = parameter_index_of_id(id);
   if (index < 0) return kResultFalse;
   if (!text) return kInvalidArgument;
-  return parameter_text_from_plain(parameter_plain(index, normalized), text) ? kResultOk : kInvalidArgument;
+  char narrow[parameter_text_capacity];
+  if (!parameter_text_from_plain(parameter_plain(index, normalized), narrow)) return kInvalidArgument;
+  text16_copy(text, narrow, 128);
+  return kResultOk;
 }
 
 // [main thread] Unclamped: "250" for volume gives 1.25. For the program
@@ -165,7 +169,13 @@ tresult get_param_value_by_string(void *, ParamID id, char16 *text, ParamValue *
   const int index = parameter_index_of_id(id);
   if (index < 0) return kResultFalse;
   if (!text || !normalized) return kInvalidArgument;
-  *normalized = parameter_normalized(index, parameter_text_to_plain(text));
+  // The digits, "-" and "." are ASCII; any other unit ends the reading as
+  // it would in the text itself. String128 holds at most 128 units.
+  char narrow[129];
+  int n = 0;
+  for (; n < 128 && text[n]; ++n) narrow[n] = text[n] < 0x80 ? char(text[n]) : '?';
+  narrow[n] = 0;
+  *normalized = parameter_normalized(index, parameter_text_to_plain(narrow));
   return kResultOk;
 }
 

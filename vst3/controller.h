@@ -58,11 +58,3 @@ void controller_forget_view(controller *c, plug_view *view);
 // others' pages as a host's value does.
 void controller_show_value(controller *c, int index, const plug_view *except);
 
-// The controller's text forms: the plain value with two decimals cut, not
-// rounded (after absorbing a binary rounding error of a few units in the
-// last place), into at most 128 units. Returns false for a value that is not
-// a finite number of at most 15 integer digits.
-bool parameter_text_from_plain(double plain, char16 *text);
-// A leading "-", integer digits and an optional fraction after "."; reading
-// stops at the first other character, a text without digits reads as 0.
-double parameter_text_to_plain(const char16 *text);

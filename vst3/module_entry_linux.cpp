@@ -1,11 +1,12 @@
 // The Linux entry points: ModuleEntry records where the module lives,
 // GetPluginFactory hands out the static factory, ModuleExit forgets it.
-#include <dlfcn.h>
+#include <cstdlib>
 
 #include <mutex>
 
 #include "factory.h"
 #include "module_dirs.h"
+#include "module_path.h"
 
 namespace {
 
@@ -26,9 +27,11 @@ extern "C" __attribute__((visibility("default"))) bool ModuleEntry(void *) {
     ++entry_count;
     return true;
   }
-  Dl_info info;
-  if (!dladdr(reinterpret_cast<void *>(&ModuleEntry), &info) || !info.dli_fname) return false;
-  if (module_dirs_set(info.dli_fname, '/') != 0) return false;
+  char *path = module_path_query();
+  if (!path) return false;
+  const int set = module_dirs_set(path, '/');
+  std::free(path);
+  if (set != 0) return false;
   entry_count = 1;
   return true;
 }

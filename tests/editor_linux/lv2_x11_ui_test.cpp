@@ -180,12 +180,6 @@ bool drive_shows_tone_value(x11_test_display& x) {
   return tone > 100 && abs(drive - tone) * 10 < tone;
 }
 
-bool no_editor_process_left() {
-  for (pid_t pid : probe_children())
-    if (probe_state(pid)) return false;
-  return true;
-}
-
 }  // namespace
 
 TEST_F(lv2_x11_ui, shows_the_page_in_the_parent_and_carries_a_drag_on_drive) {
@@ -260,7 +254,7 @@ TEST_F(lv2_x11_ui, shows_the_page_in_the_parent_and_carries_a_drag_on_drive) {
 
   descriptor->cleanup(handle);
   handle = nullptr;
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
   EXPECT_FALSE(x11_test_exists(x, editor));
 }
 
@@ -334,7 +328,7 @@ TEST_F(lv2_x11_ui, an_editor_that_cannot_start_gives_no_ui) {
     EXPECT_EQ(open(c.bundle), nullptr);
     EXPECT_EQ(widget, nullptr);
     setenv("DISPLAY", display.c_str(), 1);
-    EXPECT_TRUE(no_editor_process_left());
+    EXPECT_TRUE(probe_no_child_left());
   }
   const LV2_Feature* no_parent[] = {nullptr};
   EXPECT_EQ(descriptor->instantiate(descriptor, "", (bundle_dir() + "/").c_str(), write_port, &host, &widget,
@@ -353,7 +347,7 @@ TEST_F(lv2_x11_ui, a_killed_editor_closes_the_ui_and_a_new_one_starts) {
   ASSERT_EQ(editor_pids.size(), 1u);
   kill(editor_pids[0], SIGKILL);
   ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return last_idle == 1; }));
-  EXPECT_TRUE(no_editor_process_left());  // reaped: no zombie
+  EXPECT_TRUE(probe_no_child_left());  // reaped: no zombie
   set_port(2, 10);
   EXPECT_EQ(idle->idle(handle), 1);
   descriptor->cleanup(handle);
@@ -389,7 +383,7 @@ TEST_F(lv2_x11_ui, closing_during_a_drag_ends_the_editor_and_releases_the_port) 
   ASSERT_EQ(host.calls.size(), heard + 1);
   EXPECT_TRUE(is_release_of(host.calls.back(), 2));
   x11_test_pointer_release(x);
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
   EXPECT_TRUE(x11_test_children(x, x.parent).empty());
   EXPECT_EQ(host.calls.size(), heard + 1);
 }

@@ -109,12 +109,6 @@ tresult unregister_timer(void* self, ITimerHandler* timer) {
 const IRunLoopVtbl loop_vtbl = {
     {loop_query, counted, counted}, register_handler, unregister_handler, register_timer, unregister_timer};
 
-bool no_editor_process_left() {
-  for (pid_t pid : probe_children())
-    if (probe_state(pid)) return false;
-  return true;
-}
-
 struct vst3_x11_view : testing::Test {
   x11_test_display x;
   loaded_module module{SKARROW_VST3_BUNDLE_DIR "/Contents/x86_64-linux/quenvar-skarrow.so"};
@@ -150,7 +144,7 @@ struct vst3_x11_view : testing::Test {
       EXPECT_EQ(view->vtbl->unknown.release(view), 0u);
     }
     if (edit) release(edit);
-    EXPECT_TRUE(no_editor_process_left());
+    EXPECT_TRUE(probe_no_child_left());
     EXPECT_EQ(frame.loop.handler, nullptr);
     EXPECT_EQ(frame.loop.timer, nullptr);
     EXPECT_EQ(unknown_unregistrations, 0);
@@ -232,7 +226,7 @@ TEST_F(vst3_x11_view, shows_the_page_and_turns_a_drag_into_edits) {
   EXPECT_EQ(reported.bottom, 500);
 
   EXPECT_EQ(view->vtbl->removed(view), kResultOk);
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
   EXPECT_TRUE(x11_test_children(x, x.parent).empty());
 }
 
@@ -246,7 +240,7 @@ TEST_F(vst3_x11_view, without_run_loop_or_editor_process_the_view_stays_empty) {
   setenv("DISPLAY", ":99999", 1);  // the editor process finds no display
   EXPECT_EQ(attach(), kResultFalse);
   setenv("DISPLAY", display.c_str(), 1);
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
   EXPECT_EQ(frame.loop.handler, nullptr);
   EXPECT_TRUE(x11_test_children(x, x.parent).empty());
   ASSERT_EQ(attach(), kResultOk);  // and the view still opens afterwards
@@ -263,7 +257,7 @@ TEST_F(vst3_x11_view, a_killed_editor_leaves_the_run_loop_and_reopens) {
   kill(editor_pids[0], SIGKILL);
   ASSERT_TRUE(x11_test_pump_until(x, step(), [&] { return frame.loop.handler == nullptr; }));
   EXPECT_EQ(frame.loop.timer, nullptr);
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
   EXPECT_EQ(edit_vtbl()->setParamNormalized(edit, drive, 0.75), kResultOk);
   EXPECT_EQ(view->vtbl->removed(view), kResultOk);
   ASSERT_EQ(attach(), kResultOk);
@@ -292,7 +286,7 @@ TEST_F(vst3_x11_view, closing_during_a_drag_ends_the_gesture_with_the_host) {
     ASSERT_EQ(handler.calls.size(), heard + 1);
     EXPECT_EQ(handler.calls.back(), (handler_call{"end", drive, 0}));
     x11_test_pointer_release(x);
-    EXPECT_TRUE(no_editor_process_left());
+    EXPECT_TRUE(probe_no_child_left());
     EXPECT_EQ(handler.calls.size(), heard + 1);
   }
 }

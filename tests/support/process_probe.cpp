@@ -64,3 +64,9 @@ bool probe_waits_in_fcntl(pid_t pid) {
   closedir(dir);
   return waiting;
 }
+
+bool probe_no_child_left() {
+  for (pid_t pid : probe_children())
+    if (probe_state(pid)) return false;
+  return true;
+}

@@ -12,6 +12,9 @@
 std::vector<pid_t> probe_children();
 // The state letter of a process ('Z' zombie), or 0 when it is gone.
 char probe_state(pid_t pid);
+// Whether every child this process started (an editor process) has gone,
+// reaped, not left as a zombie.
+bool probe_no_child_left();
 // The targets of a process's open descriptors ("pipe:[123]", paths ...).
 std::vector<std::string> probe_descriptors(pid_t pid);
 // The target of one of our own descriptors.

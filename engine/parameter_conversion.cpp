@@ -1,6 +1,6 @@
 #include "parameter_conversion.h"
 
-#include "engine/parameters.h"
+#include "parameters.h"
 
 int parameter_index_of_id(uint32_t id) {
   for (int i = 0; i < parameter_count; ++i)

@@ -1,12 +1,13 @@
+#include "parameter_text.h"
+
 #include <cmath>
+#include <cstdint>
 
-#include "controller.h"
-
-bool parameter_text_from_plain(double plain, char16 *text) {
+bool parameter_text_from_plain(double plain, char *text) {
   if (!std::isfinite(plain) || std::fabs(plain) >= 1e15) return false;
   int n = 0;
   if (plain < 0) {
-    text[n++] = u'-';
+    text[n++] = '-';
     plain = -plain;
   }
   // Cut to hundredths, but a value a few units in the last place below the
@@ -23,26 +24,26 @@ bool parameter_text_from_plain(double plain, char16 *text) {
     digits[count++] = char('0' + w % 10);
     w /= 10;
   } while (w);
-  while (count) text[n++] = char16(digits[--count]);
-  text[n++] = u'.';
-  text[n++] = char16(u'0' + fraction / 10);
-  text[n++] = char16(u'0' + fraction % 10);
+  while (count) text[n++] = digits[--count];
+  text[n++] = '.';
+  text[n++] = char('0' + fraction / 10);
+  text[n++] = char('0' + fraction % 10);
   text[n] = 0;
   return true;
 }
 
-double parameter_text_to_plain(const char16 *text) {
+double parameter_text_to_plain(const char *text) {
   int i = 0;
-  const bool negative = text[0] == u'-';
+  const bool negative = text[0] == '-';
   if (negative) ++i;
   double whole = 0;
-  for (; text[i] >= u'0' && text[i] <= u'9'; ++i) whole = whole * 10 + (text[i] - u'0');
+  for (; text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + (text[i] - '0');
   double fraction = 0, scale = 1;
-  if (text[i] == u'.') {
+  if (text[i] == '.') {
     // Digits past 17 cannot change a double any more.
-    for (++i; text[i] >= u'0' && text[i] <= u'9'; ++i)
+    for (++i; text[i] >= '0' && text[i] <= '9'; ++i)
       if (scale < 1e17) {
-        fraction = fraction * 10 + (text[i] - u'0');
+        fraction = fraction * 10 + (text[i] - '0');
         scale *= 10;
       }
   }

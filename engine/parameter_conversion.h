@@ -1,5 +1,5 @@
-// How the VST 3 objects map host ids and normalized values onto the
-// parameter table.
+// How the plug-in modules map host ids and normalized values onto the
+// parameter table. The VST 3 ids serve as the CLAP ids as well.
 #pragma once
 
 #include <cstdint>
