@@ -2,6 +2,7 @@
 
 #include "descriptor.h"
 #include "instance.h"
+#include "skarrow_version.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ const clap_plugin_descriptor clap_skarrow_descriptor = {
     "https://quenvar.com/plugins/skarrow",
     "",
     "",
-    SKARROW_VERSION,
+    skarrow_version_text,
     "Overdrive",
     features,
 };
