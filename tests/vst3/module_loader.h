@@ -4,8 +4,6 @@
 
 #include <string>
 
-struct IPluginFactory3;
-
 struct loaded_module {
   void *handle = nullptr;
   std::string error;
@@ -19,9 +17,3 @@ struct loaded_module {
 // A build-tree path as the module's platform names it: unchanged on Linux,
 // the Wine drive Z: with backslashes under Windows.
 std::string native_path(const std::string &build_path);
-
-// Enters a VST 3 module as a host does (ModuleEntry first on Linux) and
-// returns its factory; null when the module refuses or lacks an entry.
-IPluginFactory3 *vst3_module_enter(const loaded_module &module);
-// Leaves it again (ModuleExit on Linux); true where there is nothing to leave.
-bool vst3_module_leave(const loaded_module &module);

@@ -155,3 +155,22 @@ bool mono_block_changed_soundly(const mono_block &block) {
   }
   return changed;
 }
+
+IPluginFactory3 *vst3_module_enter(const loaded_module &module) {
+#if !defined(_WIN32)
+  auto entry = reinterpret_cast<bool (*)(void *)>(module.symbol("ModuleEntry"));
+  if (!entry || !entry(module.handle)) return nullptr;
+#endif
+  auto get_factory = reinterpret_cast<IPluginFactory3 *(*)()>(module.symbol("GetPluginFactory"));
+  return get_factory ? get_factory() : nullptr;
+}
+
+bool vst3_module_leave(const loaded_module &module) {
+#if defined(_WIN32)
+  (void)module;
+  return true;
+#else
+  auto exit = reinterpret_cast<bool (*)()>(module.symbol("ModuleExit"));
+  return exit && exit();
+#endif
+}

@@ -8,7 +8,9 @@
 
 #include "abi_audio_processor.h"
 #include "abi_edit_controller.h"
+#include "abi_factory.h"
 #include "abi_stream.h"
+#include "module_loader.h"
 
 struct memory_stream {
   IBStream face;
@@ -82,3 +84,8 @@ void mono_block_fill_tone(mono_block &block);
 // least one unlike its input (the effect did something).
 bool mono_block_changed_soundly(const mono_block &block);
 
+// Enters a VST 3 module as a host does (ModuleEntry first on Linux) and
+// returns its factory; null when the module refuses or lacks an entry.
+IPluginFactory3 *vst3_module_enter(const loaded_module &module);
+// Leaves it again (ModuleExit on Linux); true where there is nothing to leave.
+bool vst3_module_leave(const loaded_module &module);
