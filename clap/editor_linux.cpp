@@ -10,6 +10,7 @@
 #include "abi_timer_support.h"
 #include "editor.h"
 #include "editor_client.h"
+#include "editor_view.h"
 #include "instance.h"
 #include "module_dir.h"
 
@@ -25,9 +26,6 @@ struct clap_editor {
 };
 
 namespace {
-
-// The same period as the other editors' idle timers.
-constexpr uint32_t idle_period_ms = 20;
 
 template <class T>
 const T *host_extension(const clap_instance *s, const char *id) {
@@ -93,7 +91,7 @@ clap_editor *clap_editor_open(clap_instance *s, const clap_window *parent, uint3
     e->fd = e->client->fd;
     // The timer only backs up the descriptor and shows host values.
     clap_id id = clap_invalid_id;
-    if (e->timers->register_timer(s->host, idle_period_ms, &id)) e->timer_id = id;
+    if (e->timers->register_timer(s->host, editor_view_idle_period_ms, &id)) e->timer_id = id;
     return e;
   }
   editor_client_destroy(e->client);

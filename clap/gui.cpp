@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "editor.h"
+#include "editor_view.h"
 #include "engine/parameters.h"
 #include "instance.h"
 
 namespace {
 
 // The page's own size and so its aspect, 2:1.
-constexpr uint32_t page_width = 800, page_height = 400;
+constexpr uint32_t page_width = editor_view_width, page_height = editor_view_height;
 // Below this the page's controls no longer fit.
 constexpr uint32_t min_width = 400;
 

@@ -7,5 +7,6 @@
 
 inline constexpr int32_t editor_view_width = 800;
 inline constexpr int32_t editor_view_height = 400;
-// The VST 3 views' timer period (an LV2 host idles at its own pace).
+// The VST 3 views' and the CLAP editor's timer period (an LV2 host idles
+// at its own pace).
 inline constexpr uint32_t editor_view_idle_period_ms = 20;
