@@ -297,7 +297,7 @@ TEST_F(lv2_x11_ui, a_page_asking_before_any_port_event_is_told_the_defaults) {
   EXPECT_EQ(test_file_lines(log), expected);
   descriptor->cleanup(handle);
   handle = nullptr;
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
   std::system(("rm -rf '" + recording + "'").c_str());
 
   handle = open(bundle_dir());

@@ -121,12 +121,6 @@ bool poll_until(editor_client* client, const std::function<bool()>& done) {
   return false;
 }
 
-bool no_editor_process_left() {
-  for (pid_t pid : probe_children())
-    if (probe_state(pid)) return false;
-  return true;
-}
-
 }  // namespace
 
 // An editor process that shows its window and then hangs, deaf to its socket
@@ -138,7 +132,7 @@ TEST(skarrow_editor, a_hung_editor_is_ended_on_destroy) {
   EXPECT_EQ(client->window, 0x1234u);
   EXPECT_TRUE(editor_client_poll(client));  // deaf, but there
   editor_client_destroy(client);
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
 }
 
 // A message written a byte at a time reaches the module once and whole.
@@ -156,7 +150,7 @@ TEST(skarrow_editor, a_message_cut_into_many_reads_arrives_once_and_whole) {
   EXPECT_EQ(calls, (std::vector<heard>{{'s', 2, 50.0f}, {'e', 2, 50.0f}}));
   EXPECT_TRUE(editor_client_alive(client));
   editor_client_destroy(client);
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
 }
 
 // A program that sends a line longer than any message is lost as one
@@ -173,7 +167,7 @@ TEST(skarrow_editor, a_huge_line_from_the_editor_loses_it_cleanly) {
   EXPECT_FALSE(editor_client_poll(client));
   EXPECT_EQ(client->values[0], 1.0f);  // the values stay
   EXPECT_TRUE(calls.empty());
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
   editor_client_destroy(client);
 }
 
@@ -192,7 +186,7 @@ TEST(skarrow_editor, a_huge_line_from_the_module_ends_the_editor) {
     sent += size_t(n);
   }
   ASSERT_TRUE(x11_test_pump_until(x, [&] { editor_client_poll(client); }, [&] { return !editor_client_alive(client); }));
-  EXPECT_TRUE(no_editor_process_left());
+  EXPECT_TRUE(probe_no_child_left());
   editor_client_destroy(client);
   x11_test_close(x);
 }
