@@ -20,7 +20,7 @@ build_packages=(
 )
 test_packages=(
   git
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format-14
   libgtest-dev libbenchmark-dev valgrind
   liblilv-dev lilv-utils serdi sordi
   wine wine64 xvfb xauth
