@@ -37,7 +37,7 @@ void settled_sse2(benchmark::State &state) { process(state, -1, true); }
 
 // The cases with a moving lane, by name: "moving_drive" ... "moving_all".
 const char *moving_name(int index) {
-  static const char *const names[] = {"moving_drive", "moving_tone",   "moving_heat", "moving_mix",
+  static const char *const names[] = {"moving_drive",  "moving_tone",   "moving_heat", "moving_mix",
                                       "moving_volume", "moving_bypass", "moving_all"};
   return names[index];
 }
@@ -115,8 +115,9 @@ struct limit_reporter : benchmark::ConsoleReporter {
       auto limit_time = ns_per_sample.find("clip_limit/" + rate);
       if (engine_time == ns_per_sample.end()) continue;
       if (limit_time != ns_per_sample.end())
-        std::printf("%6s Hz: engine %6.1f ns/sample, limit %6.1f ns/sample, engine/limit %.2f\n", rate.c_str(),
-                    engine_time->second, limit_time->second, engine_time->second / limit_time->second);
+        std::printf("%6s Hz: engine %6.1f ns/sample, limit %6.1f ns/sample, engine/limit %.2f\n",
+                    rate.c_str(), engine_time->second, limit_time->second,
+                    engine_time->second / limit_time->second);
       for (int i = 0; i <= bench_all_moving; ++i) {
         auto moving_time = ns_per_sample.find(std::string(moving_name(i)) + "/" + rate);
         if (moving_time == ns_per_sample.end()) continue;
@@ -133,7 +134,8 @@ int main(int argc, char **argv) {
   // Another output format (--benchmark_format=json) gets the library's own reporter.
   bool console = true;
   for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0) console = std::strcmp(argv[i] + 19, "console") == 0;
+    if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0)
+      console = std::strcmp(argv[i] + 19, "console") == 0;
   register_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -80,7 +80,8 @@ bool port_has(const LilvPlugin *p, const LilvPort *port, LilvWorld *w, const cha
 
 // Loads the plug-in uri from bundle (empty: the system's LV2 path) at rate
 // and connects every port. Null when it is not there or will not start.
-std::unique_ptr<subject> load(const std::string &bundle, const char *uri, const std::string &label, double rate) {
+std::unique_ptr<subject> load(const std::string &bundle, const char *uri, const std::string &label,
+                              double rate) {
   auto s = std::make_unique<subject>();
   s->label = label;
   s->world = lilv_world_new();
@@ -113,8 +114,11 @@ std::unique_ptr<subject> load(const std::string &bundle, const char *uri, const 
     } else if (port_is(s->plugin, port, s->world, LV2_CORE__ControlPort) && input) {
       LilvNode *def = nullptr, *lo = nullptr, *hi = nullptr;
       lilv_port_get_range(s->plugin, port, &def, &lo, &hi);
-      control c{lilv_node_as_string(lilv_port_get_symbol(s->plugin, port)), i, lo ? lilv_node_as_float(lo) : 0.0f,
-                hi ? lilv_node_as_float(hi) : 1.0f, def ? lilv_node_as_float(def) : 0.0f,
+      control c{lilv_node_as_string(lilv_port_get_symbol(s->plugin, port)),
+                i,
+                lo ? lilv_node_as_float(lo) : 0.0f,
+                hi ? lilv_node_as_float(hi) : 1.0f,
+                def ? lilv_node_as_float(def) : 0.0f,
                 port_has(s->plugin, port, s->world, LV2_CORE__toggled) ||
                     port_has(s->plugin, port, s->world, LV2_CORE__integer)};
       lilv_node_free(def), lilv_node_free(lo), lilv_node_free(hi);
@@ -186,15 +190,16 @@ double median(std::vector<double> v) {
 int main(int argc, char **argv) {
   std::vector<std::string> bundles(argv + 1, argv + argc);
   if (bundles.empty()) bundles.push_back(SKARROW_LV2_BUNDLE_DIR);
-  const bench_case skarrow_cases[] = {{"settled", {}},       {"drive", {"drive"}},   {"tone", {"tone"}},
-                                      {"heat", {"heat"}},    {"mix", {"mix"}},       {"volume", {"volume"}},
+  const bench_case skarrow_cases[] = {{"settled", {}},          {"drive", {"drive"}}, {"tone", {"tone"}},
+                                      {"heat", {"heat"}},       {"mix", {"mix"}},     {"volume", {"volume"}},
                                       {"enabled", {"enabled"}}, {"all six", {"*"}}};
   const bench_case gxfuzz_cases[] = {{"settled", {}}, {"drive", {"DRIVE"}}};
 
-  std::printf("LV2 run, block %u, 110 Hz sawtooth at -6 dBFS, a moving control sweeps its range %g times a "
-              "second;\nCPU ns per sample, median of %d rounds of %g s, all in turns; x: over the same module "
-              "settled\n",
-              block, lane_hz, rounds, round_seconds);
+  std::printf(
+      "LV2 run, block %u, 110 Hz sawtooth at -6 dBFS, a moving control sweeps its range %g times a "
+      "second;\nCPU ns per sample, median of %d rounds of %g s, all in turns; x: over the same module "
+      "settled\n",
+      block, lane_hz, rounds, round_seconds);
   for (double rate : rates) {
     std::vector<std::unique_ptr<subject>> modules;
     for (size_t i = 0; i < bundles.size(); ++i) {

@@ -18,8 +18,10 @@ struct clap_audio_port_info {
   clap_id in_place_pair;  // the port of the other direction that may share its buffer, or clap_invalid_id
 };
 static_assert(sizeof(clap_audio_port_info) == 288 && offsetof(clap_audio_port_info, name) == 4 &&
-              offsetof(clap_audio_port_info, flags) == 260 && offsetof(clap_audio_port_info, channel_count) == 264 &&
-              offsetof(clap_audio_port_info, port_type) == 272 && offsetof(clap_audio_port_info, in_place_pair) == 280);
+              offsetof(clap_audio_port_info, flags) == 260 &&
+              offsetof(clap_audio_port_info, channel_count) == 264 &&
+              offsetof(clap_audio_port_info, port_type) == 272 &&
+              offsetof(clap_audio_port_info, in_place_pair) == 280);
 
 struct clap_plugin_audio_ports {
   // [main-thread]

@@ -37,7 +37,7 @@ inline constexpr clap_abi_version clap_version_built = {1, 2, 0};
 
 struct clap_plugin_descriptor {
   clap_abi_version clap_version;
-  const char *id;           // reverse-domain, unique
+  const char *id;  // reverse-domain, unique
   const char *name;
   const char *vendor;
   const char *url;
@@ -48,7 +48,8 @@ struct clap_plugin_descriptor {
   const char *const *features;  // null-terminated list
 };
 static_assert(sizeof(clap_plugin_descriptor) == 88 && offsetof(clap_plugin_descriptor, id) == 16 &&
-              offsetof(clap_plugin_descriptor, version) == 64 && offsetof(clap_plugin_descriptor, features) == 80);
+              offsetof(clap_plugin_descriptor, version) == 64 &&
+              offsetof(clap_plugin_descriptor, features) == 80);
 
 struct clap_host {
   clap_abi_version clap_version;

@@ -39,8 +39,10 @@ struct clap_event_param_value {
   double value;        // plain, in the parameter's range
 };
 static_assert(sizeof(clap_event_param_value) == 56 && offsetof(clap_event_param_value, param_id) == 16 &&
-              offsetof(clap_event_param_value, cookie) == 24 && offsetof(clap_event_param_value, note_id) == 32 &&
-              offsetof(clap_event_param_value, port_index) == 36 && offsetof(clap_event_param_value, channel) == 38 &&
+              offsetof(clap_event_param_value, cookie) == 24 &&
+              offsetof(clap_event_param_value, note_id) == 32 &&
+              offsetof(clap_event_param_value, port_index) == 36 &&
+              offsetof(clap_event_param_value, channel) == 38 &&
               offsetof(clap_event_param_value, key) == 40 && offsetof(clap_event_param_value, value) == 48);
 
 // clap_event_type_param_gesture_begin and clap_event_type_param_gesture_end.

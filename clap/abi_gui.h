@@ -25,7 +25,8 @@ struct clap_gui_resize_hints {
   uint32_t aspect_ratio_width;
   uint32_t aspect_ratio_height;
 };
-static_assert(sizeof(clap_gui_resize_hints) == 12 && offsetof(clap_gui_resize_hints, aspect_ratio_width) == 4);
+static_assert(sizeof(clap_gui_resize_hints) == 12 &&
+              offsetof(clap_gui_resize_hints, aspect_ratio_width) == 4);
 
 struct clap_plugin_gui {
   // [main-thread]

@@ -6,8 +6,8 @@
 inline constexpr char clap_ext_params[] = "clap.params";
 
 // clap_param_info.flags (only those the module sets)
-inline constexpr uint32_t clap_param_is_stepped = 1u << 0;      // integer values only
-inline constexpr uint32_t clap_param_is_bypass = 1u << 4;       // the plug-in's bypass
+inline constexpr uint32_t clap_param_is_stepped = 1u << 0;  // integer values only
+inline constexpr uint32_t clap_param_is_bypass = 1u << 4;   // the plug-in's bypass
 inline constexpr uint32_t clap_param_is_automatable = 1u << 5;
 
 struct clap_param_info {
@@ -22,7 +22,8 @@ struct clap_param_info {
 };
 static_assert(sizeof(clap_param_info) == 1320 && offsetof(clap_param_info, cookie) == 8 &&
               offsetof(clap_param_info, name) == 16 && offsetof(clap_param_info, module) == 272 &&
-              offsetof(clap_param_info, min_value) == 1296 && offsetof(clap_param_info, default_value) == 1312);
+              offsetof(clap_param_info, min_value) == 1296 &&
+              offsetof(clap_param_info, default_value) == 1312);
 
 struct clap_plugin_params {
   // [main-thread]

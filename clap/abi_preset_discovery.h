@@ -62,7 +62,8 @@ struct clap_preset_discovery_location {
   uint32_t kind;
   const char *location;  // null for clap_preset_discovery_location_plugin
 };
-static_assert(sizeof(clap_preset_discovery_location) == 32 && offsetof(clap_preset_discovery_location, name) == 8 &&
+static_assert(sizeof(clap_preset_discovery_location) == 32 &&
+              offsetof(clap_preset_discovery_location, name) == 8 &&
               offsetof(clap_preset_discovery_location, kind) == 16 &&
               offsetof(clap_preset_discovery_location, location) == 24);
 
@@ -85,7 +86,8 @@ struct clap_preset_discovery_provider {
   bool (*init)(const clap_preset_discovery_provider *provider);
   void (*destroy)(const clap_preset_discovery_provider *provider);
   // Passes the metadata of one location to the receiver; true on success.
-  bool (*get_metadata)(const clap_preset_discovery_provider *provider, uint32_t location_kind, const char *location,
+  bool (*get_metadata)(const clap_preset_discovery_provider *provider, uint32_t location_kind,
+                       const char *location,
                        const clap_preset_discovery_metadata_receiver *metadata_receiver);
   const void *(*get_extension)(const clap_preset_discovery_provider *provider, const char *extension_id);
 };
@@ -111,15 +113,16 @@ struct clap_preset_discovery_indexer {
                             const clap_preset_discovery_soundpack *soundpack);
   const void *(*get_extension)(const clap_preset_discovery_indexer *indexer, const char *extension_id);
 };
-static_assert(sizeof(clap_preset_discovery_indexer) == 88 && offsetof(clap_preset_discovery_indexer, indexer_data) == 48 &&
+static_assert(sizeof(clap_preset_discovery_indexer) == 88 &&
+              offsetof(clap_preset_discovery_indexer, indexer_data) == 48 &&
               offsetof(clap_preset_discovery_indexer, declare_location) == 64);
 
 struct clap_preset_discovery_factory {
   // [thread-safe]
   uint32_t (*count)(const clap_preset_discovery_factory *factory);
   // [thread-safe] Null for an index out of range.
-  const clap_preset_discovery_provider_descriptor *(*get_descriptor)(const clap_preset_discovery_factory *factory,
-                                                                      uint32_t index);
+  const clap_preset_discovery_provider_descriptor *(*get_descriptor)(
+      const clap_preset_discovery_factory *factory, uint32_t index);
   // [thread-safe] A provider not yet initialised, or null; freed by its destroy.
   const clap_preset_discovery_provider *(*create)(const clap_preset_discovery_factory *factory,
                                                   const clap_preset_discovery_indexer *indexer,

@@ -28,5 +28,6 @@ struct clap_process {
   const clap_output_events *out_events;
 };
 static_assert(sizeof(clap_process) == 64 && offsetof(clap_process, frames_count) == 8 &&
-              offsetof(clap_process, audio_inputs) == 24 && offsetof(clap_process, audio_inputs_count) == 40 &&
-              offsetof(clap_process, in_events) == 48 && offsetof(clap_process, out_events) == 56);
+              offsetof(clap_process, audio_inputs) == 24 &&
+              offsetof(clap_process, audio_inputs_count) == 40 && offsetof(clap_process, in_events) == 48 &&
+              offsetof(clap_process, out_events) == 56);

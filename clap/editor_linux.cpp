@@ -21,8 +21,8 @@ struct clap_editor {
   editor_client *client;
   const clap_host_posix_fd_support *fds;
   const clap_host_timer_support *timers;
-  int fd;             // registered with the host while >= 0
-  clap_id timer_id;   // registered with the host unless clap_invalid_id
+  int fd;            // registered with the host while >= 0
+  clap_id timer_id;  // registered with the host unless clap_invalid_id
 };
 
 namespace {
@@ -82,8 +82,9 @@ clap_editor *clap_editor_open(clap_instance *s, const clap_window *parent, uint3
   const editor_client_callbacks callbacks = {s, clap_gui_param_begin, clap_gui_param_set, clap_gui_param_end};
   try {
     const std::string dir = clap_module_dir;
-    e->client = editor_client_create((dir + "/" + editor_client_program).c_str(), (dir + "/index.html").c_str(),
-                                     parent->x11, int32_t(width), int32_t(height), &callbacks, parameter_count);
+    e->client =
+        editor_client_create((dir + "/" + editor_client_program).c_str(), (dir + "/index.html").c_str(),
+                             parent->x11, int32_t(width), int32_t(height), &callbacks, parameter_count);
   } catch (...) {
     e->client = nullptr;  // out of memory for the paths: no exception leaves for the host
   }
@@ -109,7 +110,8 @@ void clap_editor_close(clap_editor *e) {
 void clap_editor_resize(clap_editor *, uint32_t, uint32_t) {}
 
 void clap_editor_send(clap_editor *e, int index, float value) {
-  if (e->client && editor_client_alive(e->client)) editor_client_set_parameter(e->client, uint32_t(index), value);
+  if (e->client && editor_client_alive(e->client))
+    editor_client_set_parameter(e->client, uint32_t(index), value);
 }
 
 const clap_plugin_timer_support clap_timer_support_extension = {on_timer};

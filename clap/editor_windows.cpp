@@ -29,8 +29,8 @@ clap_editor *clap_editor_open(clap_instance *s, const clap_window *parent, uint3
   if (!clap_module_dir || !parent->win32) return nullptr;
   clap_editor *e = static_cast<clap_editor *>(std::calloc(1, sizeof(clap_editor)));
   if (!e) return nullptr;
-  const editor_callbacks callbacks = {s, "clap", module_folder, module_folder,
-                                      clap_gui_param_begin, clap_gui_param_set, clap_gui_param_end};
+  const editor_callbacks callbacks = {
+      s, "clap", module_folder, module_folder, clap_gui_param_begin, clap_gui_param_set, clap_gui_param_end};
   e->host = editor_host_create(1, static_cast<HWND>(parent->win32), &callbacks, news_store_handle_message,
                                int32_t(width), int32_t(height), parameter_count);
   if (!e->host) {

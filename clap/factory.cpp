@@ -19,7 +19,8 @@ const clap_plugin_descriptor *get_plugin_descriptor(const clap_plugin_factory *,
 // [main-thread] Only our id, only for a host whose interface version we can
 // talk to.
 const clap_plugin *create_plugin(const clap_plugin_factory *, const clap_host *host, const char *id) {
-  if (!host || !id || std::strcmp(id, clap_skarrow_descriptor.id) != 0 || host->clap_version.major < 1) return nullptr;
+  if (!host || !id || std::strcmp(id, clap_skarrow_descriptor.id) != 0 || host->clap_version.major < 1)
+    return nullptr;
   return clap_instance_create(host);
 }
 

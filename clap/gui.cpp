@@ -105,7 +105,8 @@ bool get_resize_hints(const clap_plugin *, clap_gui_resize_hints *hints) {
 bool adjust_size(const clap_plugin *, uint32_t *width, uint32_t *height) {
   if (!width || !height) return false;
   uint32_t w = *width;
-  if (uint64_t(*height) * page_width / page_height < w) w = uint32_t(uint64_t(*height) * page_width / page_height);
+  if (uint64_t(*height) * page_width / page_height < w)
+    w = uint32_t(uint64_t(*height) * page_width / page_height);
   if (w < min_width) w = min_width;
   *width = w;
   *height = uint32_t(uint64_t(w) * page_height / page_width);
@@ -125,7 +126,8 @@ bool set_size(const clap_plugin *plugin, uint32_t width, uint32_t height) {
 // [main-thread & !floating] Opens the editor with the current values.
 bool set_parent(const clap_plugin *plugin, const clap_window *window) {
   clap_instance *s = from(plugin);
-  if (!s->gui_created || s->editor || !window || !window->api || std::strcmp(window->api, clap_editor_api) != 0)
+  if (!s->gui_created || s->editor || !window || !window->api ||
+      std::strcmp(window->api, clap_editor_api) != 0)
     return false;
   s->editor = clap_editor_open(s, window, s->gui_width, s->gui_height);
   if (!s->editor) return false;
@@ -146,9 +148,15 @@ bool hide(const clap_plugin *plugin) { return from(plugin)->editor != nullptr; }
 
 }  // namespace
 
-void clap_gui_param_begin(void *context, uint32_t index, float value) { gesture(context, index, value, true, false); }
-void clap_gui_param_set(void *context, uint32_t index, float value) { gesture(context, index, value, false, false); }
-void clap_gui_param_end(void *context, uint32_t index, float value) { gesture(context, index, value, false, true); }
+void clap_gui_param_begin(void *context, uint32_t index, float value) {
+  gesture(context, index, value, true, false);
+}
+void clap_gui_param_set(void *context, uint32_t index, float value) {
+  gesture(context, index, value, false, false);
+}
+void clap_gui_param_end(void *context, uint32_t index, float value) {
+  gesture(context, index, value, false, true);
+}
 
 void clap_gui_show_values(clap_instance *s, const float values[]) {
   if (!s->editor) return;
@@ -163,7 +171,7 @@ void clap_gui_show_host_values(clap_instance *s) {
     if (changed & (1u << i)) clap_editor_send(s->editor, i, values[i]);
 }
 
-const clap_plugin_gui clap_gui_extension = {is_api_supported, get_preferred_api, create,     destroy,
-                                            set_scale,        get_size,          can_resize, get_resize_hints,
-                                            adjust_size,      set_size,          set_parent, set_transient,
-                                            suggest_title,    show,              hide};
+const clap_plugin_gui clap_gui_extension = {
+    is_api_supported, get_preferred_api, create,           destroy,     set_scale,
+    get_size,         can_resize,        get_resize_hints, adjust_size, set_size,
+    set_parent,       set_transient,     suggest_title,    show,        hide};

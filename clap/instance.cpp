@@ -25,7 +25,8 @@ bool init(const clap_plugin *plugin) {
   const clap_host *host = s->host;
   if (host->get_extension) {
     s->host_params = static_cast<const clap_host_params *>(host->get_extension(host, clap_ext_params));
-    s->thread_check = static_cast<const clap_host_thread_check *>(host->get_extension(host, clap_ext_thread_check));
+    s->thread_check =
+        static_cast<const clap_host_thread_check *>(host->get_extension(host, clap_ext_thread_check));
   }
   return true;
 }
@@ -137,8 +138,9 @@ void on_main_thread(const clap_plugin *plugin) { clap_gui_show_host_values(from(
 const clap_plugin *clap_instance_create(const clap_host *host) {
   clap_instance *s = static_cast<clap_instance *>(std::calloc(1, sizeof(clap_instance)));
   if (!s) return nullptr;
-  s->plugin = {&clap_skarrow_descriptor, s, init, destroy, activate, deactivate, start_processing,
-               stop_processing, reset, process, get_extension, on_main_thread};
+  s->plugin = {
+      &clap_skarrow_descriptor, s,     init,    destroy,       activate,      deactivate, start_processing,
+      stop_processing,          reset, process, get_extension, on_main_thread};
   s->host = host;
   engine_init(&s->engine);
   values_handover_init(&s->handover);

@@ -29,6 +29,7 @@ uint32_t page_link_take_host_values(page_link *l, float values[parameter_count])
   std::atomic_ref<uint8_t>(l->callback_asked).store(0);
   const uint32_t changed = std::atomic_ref<uint32_t>(l->host_changed).exchange(0, std::memory_order_acquire);
   for (int i = 0; i < parameter_count; ++i)
-    if (changed & (1u << i)) values[i] = std::atomic_ref<float>(l->host_values[i]).load(std::memory_order_relaxed);
+    if (changed & (1u << i))
+      values[i] = std::atomic_ref<float>(l->host_values[i]).load(std::memory_order_relaxed);
   return changed;
 }

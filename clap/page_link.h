@@ -25,12 +25,12 @@ constexpr uint32_t page_gesture_capacity = 256;
 
 struct page_link {
   page_gesture gestures[page_gesture_capacity];
-  uint32_t gesture_head;  // written by the main thread
-  uint32_t gesture_tail;  // written by process and flush
+  uint32_t gesture_head;               // written by the main thread
+  uint32_t gesture_tail;               // written by process and flush
   float host_values[parameter_count];  // through std::atomic_ref
-  uint32_t host_changed;  // bit per parameter index
-  uint8_t editor_open;    // set and cleared by the main thread
-  uint8_t callback_asked; // a request_callback is on its way
+  uint32_t host_changed;               // bit per parameter index
+  uint8_t editor_open;                 // set and cleared by the main thread
+  uint8_t callback_asked;              // a request_callback is on its way
 };
 
 // [main-thread] false when the ring is full (the gesture is dropped).

@@ -33,12 +33,19 @@ void clap_instance_send_gestures(clap_instance *s, const clap_output_events *out
         values_handover_take(&s->handover, &s->engine, ours, s->host_values, g.index, plain);
       const clap_event_param_value e = {
           {sizeof(clap_event_param_value), 0, clap_core_event_space_id, clap_event_type_param_value, 0},
-          id, nullptr, -1, -1, -1, -1, double(plain)};
+          id,
+          nullptr,
+          -1,
+          -1,
+          -1,
+          -1,
+          double(plain)};
       if (out) out->try_push(out, &e.header);
     } else {
-      const uint16_t type =
-          g.kind == page_gesture_begin ? clap_event_type_param_gesture_begin : clap_event_type_param_gesture_end;
-      const clap_event_param_gesture e = {{sizeof(clap_event_param_gesture), 0, clap_core_event_space_id, type, 0}, id};
+      const uint16_t type = g.kind == page_gesture_begin ? clap_event_type_param_gesture_begin
+                                                         : clap_event_type_param_gesture_end;
+      const clap_event_param_gesture e = {
+          {sizeof(clap_event_param_gesture), 0, clap_core_event_space_id, type, 0}, id};
       if (out) out->try_push(out, &e.header);
     }
   }
@@ -109,4 +116,5 @@ void flush(const clap_plugin *plugin, const clap_input_events *in, const clap_ou
 
 }  // namespace
 
-const clap_plugin_params clap_params_extension = {count, get_info, get_value, value_to_text, text_to_value, flush};
+const clap_plugin_params clap_params_extension = {count,         get_info,      get_value,
+                                                  value_to_text, text_to_value, flush};

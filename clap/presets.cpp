@@ -29,8 +29,8 @@ const clap_preset_discovery_indexer *indexer_of(const clap_preset_discovery_prov
 bool provider_init(const clap_preset_discovery_provider *p) {
   const clap_preset_discovery_indexer *indexer = indexer_of(p);
   const clap_preset_discovery_location location = {clap_preset_discovery_is_factory_content,
-                                                   "Skarrow factory presets", clap_preset_discovery_location_plugin,
-                                                   nullptr};
+                                                   "Skarrow factory presets",
+                                                   clap_preset_discovery_location_plugin, nullptr};
   return indexer->declare_location && indexer->declare_location(indexer, &location);
 }
 
@@ -55,7 +55,8 @@ const void *provider_extension(const clap_preset_discovery_provider *, const cha
 uint32_t count(const clap_preset_discovery_factory *) { return 1; }
 
 // [thread-safe]
-const clap_preset_discovery_provider_descriptor *get_descriptor(const clap_preset_discovery_factory *, uint32_t index) {
+const clap_preset_discovery_provider_descriptor *get_descriptor(const clap_preset_discovery_factory *,
+                                                                uint32_t index) {
   return index == 0 ? &provider_descriptor : nullptr;
 }
 
@@ -85,9 +86,12 @@ bool from_location(const clap_plugin *plugin, uint32_t kind, const char *locatio
   const clap_host_preset_load *report = nullptr;
   if (host->get_extension) {
     report = static_cast<const clap_host_preset_load *>(host->get_extension(host, clap_ext_preset_load));
-    if (!report) report = static_cast<const clap_host_preset_load *>(host->get_extension(host, clap_ext_preset_load_compat));
+    if (!report)
+      report =
+          static_cast<const clap_host_preset_load *>(host->get_extension(host, clap_ext_preset_load_compat));
   }
-  const factory_preset *preset = kind == clap_preset_discovery_location_plugin && !location ? preset_of(key) : nullptr;
+  const factory_preset *preset =
+      kind == clap_preset_discovery_location_plugin && !location ? preset_of(key) : nullptr;
   if (!preset) {
     if (report && report->on_error) report->on_error(host, kind, location, key, 0, "no such preset");
     return false;

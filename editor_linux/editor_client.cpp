@@ -17,7 +17,7 @@
 
 #include "editor_page_values.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace {
 
@@ -36,59 +36,59 @@ int64_t now_ms() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void reap(editor_client* client, bool kill_first) {
+void reap(editor_client *client, bool kill_first) {
   if (client->pid <= 0) return;
   if (kill_first) kill(client->pid, SIGKILL);
-  while (waitpid(client->pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(client->pid, nullptr, 0) < 0 && errno == EINTR) {}
   client->pid = 0;
 }
 
-void close_socket(editor_client* client) {
+void close_socket(editor_client *client) {
   if (client->fd >= 0) close(client->fd);
   client->fd = -1;
 }
 
 // The program has gone or broke the protocol: close, make sure it ends, reap.
-void lose_program(editor_client* client) {
+void lose_program(editor_client *client) {
   close_socket(client);
   reap(client, true);
 }
 
 // No exception leaves for the host: a line that cannot even be built loses
 // the program like a socket that fails.
-bool send_line(editor_client* client, const char* message) {
+bool send_line(editor_client *client, const char *message) {
   if (client->fd < 0) return false;
   bool sent = false;
   try {
     sent = editor_frame_send(client->fd, message);
-  } catch (...) {
-  }
+  } catch (...) {}
   if (sent) return true;
   lose_program(client);
   return false;
 }
 
-void send_value(void* context, uint32_t index, float value) {
+void send_value(void *context, uint32_t index, float value) {
   char message[editor_protocol_value_chars];
   editor_protocol_format_value_utf8(message, index, value);
-  send_line(static_cast<editor_client*>(context), message);
+  send_line(static_cast<editor_client *>(context), message);
 }
 
-void gesture(void* context, editor_page_kind kind, uint32_t index, float value) {
-  const editor_client_callbacks& c = static_cast<editor_client*>(context)->callbacks;
-  auto callback = kind == editor_page_begin ? c.param_begin : kind == editor_page_set ? c.param_set : c.param_end;
+void gesture(void *context, editor_page_kind kind, uint32_t index, float value) {
+  const editor_client_callbacks &c = static_cast<editor_client *>(context)->callbacks;
+  auto callback = kind == editor_page_begin ? c.param_begin
+                  : kind == editor_page_set ? c.param_set
+                                            : c.param_end;
   callback(c.context, index, value);
 }
 
 // Page messages only; "m" texts are the program's own business (its news store).
-void dispatch(editor_client* client, const char* message) {
+void dispatch(editor_client *client, const char *message) {
   const editor_page_actions actions = {client, gesture, send_value, nullptr};
   editor_page_dispatch(client->values, client->count, message, actions);
 }
 
 // Reads what is there without waiting. false when the program has gone.
-bool receive(editor_client* client, bool until_window) {
+bool receive(editor_client *client, bool until_window) {
   char buffer[4096];
   for (;;) {
     if (until_window && client->window) return true;
@@ -98,7 +98,7 @@ bool receive(editor_client* client, bool until_window) {
     if (n == 0) return false;
     try {
       // A line longer than any message loses the program, as one that died.
-      if (!editor_frame_feed(client->reader, buffer, size_t(n), [&](const char* message) {
+      if (!editor_frame_feed(client->reader, buffer, size_t(n), [&](const char *message) {
             // "w <window>": the program's window, its first line; never from the page.
             if (message[0] == 'w' && message[1] == ' ') {
               if (!client->window) client->window = strtoul(message + 2, nullptr, 16);
@@ -114,12 +114,13 @@ bool receive(editor_client* client, bool until_window) {
   }
 }
 
-pid_t spawn_program(const char* program, const char* page_path, unsigned long parent, int32_t width, int32_t height,
-                   int child_fd) {
+pid_t spawn_program(const char *program, const char *page_path, unsigned long parent, int32_t width,
+                    int32_t height, int child_fd) {
   char parent_text[24], size_text[32];
   snprintf(parent_text, sizeof parent_text, "%lx", parent);
   snprintf(size_text, sizeof size_text, "%dx%d", width, height);
-  char* argv[] = {const_cast<char*>(program), parent_text, size_text, const_cast<char*>(page_path), nullptr};
+  char *argv[] = {const_cast<char *>(program), parent_text, size_text, const_cast<char *>(page_path),
+                  nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (posix_spawn_file_actions_init(&actions) != 0) return -1;
@@ -135,7 +136,8 @@ pid_t spawn_program(const char* program, const char* page_path, unsigned long pa
   pid_t pid = -1;
   if (posix_spawn_file_actions_adddup2(&actions, child_fd, program_fd) == 0 &&
       posix_spawn_file_actions_addclosefrom_np(&actions, program_fd + 1) == 0 &&
-      posix_spawnattr_setsigmask(&attributes, &none) == 0 && posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+      posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+      posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
       posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
       posix_spawn(&pid, program, &actions, &attributes, argv, environ) != 0)
     pid = -1;
@@ -146,16 +148,16 @@ pid_t spawn_program(const char* program, const char* page_path, unsigned long pa
 
 }  // namespace
 
-editor_client* editor_client_create(const char* program, const char* page_path, unsigned long parent,
-                                    int32_t width, int32_t height, const editor_client_callbacks* callbacks,
+editor_client *editor_client_create(const char *program, const char *page_path, unsigned long parent,
+                                    int32_t width, int32_t height, const editor_client_callbacks *callbacks,
                                     uint64_t count) {
   if (access(program, X_OK) != 0) return nullptr;
-  editor_client* client = new (std::nothrow) editor_client{};
+  editor_client *client = new (std::nothrow) editor_client{};
   if (!client) return nullptr;
   client->fd = -1;
   client->callbacks = *callbacks;
   client->count = count;
-  client->values = static_cast<float*>(calloc(count ? count : 1, sizeof(float)));
+  client->values = static_cast<float *>(calloc(count ? count : 1, sizeof(float)));
   int ends[2];
   if (!client->values || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     free(client->values);
@@ -189,7 +191,7 @@ editor_client* editor_client_create(const char* program, const char* page_path, 
   return client;
 }
 
-void editor_client_destroy(editor_client* client) {
+void editor_client_destroy(editor_client *client) {
   if (!client) return;
   close_socket(client);
   // The program leaves when its socket closes; one that hangs is ended.
@@ -208,16 +210,16 @@ void editor_client_destroy(editor_client* client) {
   delete client;
 }
 
-void editor_client_set_parameter(editor_client* client, uint32_t index, float value) {
+void editor_client_set_parameter(editor_client *client, uint32_t index, float value) {
   if (index >= client->count) return;
   client->values[index] = value;
   send_value(client, index, value);
 }
 
-bool editor_client_poll(editor_client* client) {
+bool editor_client_poll(editor_client *client) {
   if (client->fd < 0) return false;
   if (!receive(client, false)) lose_program(client);
   return client->fd >= 0;
 }
 
-bool editor_client_alive(const editor_client* client) { return client->fd >= 0; }
+bool editor_client_alive(const editor_client *client) { return client->fd >= 0; }

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-std::string editor_frame_encode(const char* message) {
+std::string editor_frame_encode(const char *message) {
   std::string line;
-  for (const char* c = message; *c; ++c) {
+  for (const char *c = message; *c; ++c) {
     if (*c == '\\')
       line += "\\\\";
     else if (*c == '\n')
@@ -18,7 +18,7 @@ std::string editor_frame_encode(const char* message) {
   return line;
 }
 
-std::string editor_frame_decode(const char* line, size_t n) {
+std::string editor_frame_decode(const char *line, size_t n) {
   std::string message;
   message.reserve(n);
   for (size_t i = 0; i < n; ++i) {
@@ -32,7 +32,7 @@ std::string editor_frame_decode(const char* line, size_t n) {
   return message;
 }
 
-bool editor_frame_send(int fd, const char* message) {
+bool editor_frame_send(int fd, const char *message) {
   const std::string line = editor_frame_encode(message);
   size_t sent = 0;
   while (sent < line.size()) {

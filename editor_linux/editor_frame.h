@@ -8,7 +8,7 @@
 #include <string>
 
 // [any thread but audio] The message as one line, its line feed included.
-std::string editor_frame_encode(const char* message);
+std::string editor_frame_encode(const char *message);
 
 // The longest line either side may send, line feed included. The longest
 // messages are a value or gesture message "s %08x %08x" (19 bytes) and the
@@ -26,20 +26,20 @@ struct editor_frame_reader {
 // character as it is. false once a line runs past editor_frame_line_max: the
 // peer is broken, and the caller gives it up (nothing after is read).
 template <typename on_message_fn>
-bool editor_frame_feed(editor_frame_reader& reader, const char* bytes, size_t n, on_message_fn on_message);
+bool editor_frame_feed(editor_frame_reader &reader, const char *bytes, size_t n, on_message_fn on_message);
 
 // [any thread but audio] Sends the message as one line over a stream socket, without
 // SIGPIPE when the peer has gone; false when not all of it went out.
-bool editor_frame_send(int fd, const char* message);
+bool editor_frame_send(int fd, const char *message);
 
 // [any thread but audio] Decodes one line without its line feed.
-std::string editor_frame_decode(const char* line, size_t n);
+std::string editor_frame_decode(const char *line, size_t n);
 
 template <typename on_message_fn>
-bool editor_frame_feed(editor_frame_reader& reader, const char* bytes, size_t n, on_message_fn on_message) {
+bool editor_frame_feed(editor_frame_reader &reader, const char *bytes, size_t n, on_message_fn on_message) {
   // Only the new bytes are searched: what is pending holds no line feed.
-  for (const char* end = bytes + n; bytes < end;) {
-    const char* line_end = static_cast<const char*>(memchr(bytes, '\n', size_t(end - bytes)));
+  for (const char *end = bytes + n; bytes < end;) {
+    const char *line_end = static_cast<const char *>(memchr(bytes, '\n', size_t(end - bytes)));
     const size_t take = size_t((line_end ? line_end : end) - bytes);
     if (reader.pending.size() + take >= editor_frame_line_max) {
       reader.pending.clear();

@@ -10,4 +10,4 @@
 // (the scheme in any letter case) that are strict UTF-8 and hold no double
 // quote, no space and no control character (U+0000 to U+001F, U+007F to
 // U+009F).
-bool editor_link_may_open(const char* uri);
+bool editor_link_may_open(const char *uri);

@@ -1,6 +1,7 @@
 #include "editor_page_values.h"
 
-void editor_page_dispatch(float* values, uint64_t count, const char* message, const editor_page_actions& actions) {
+void editor_page_dispatch(float *values, uint64_t count, const char *message,
+                          const editor_page_actions &actions) {
   editor_page_message m = editor_protocol_read(message, count);
   switch (m.kind) {
     case editor_page_begin:
@@ -17,7 +18,6 @@ void editor_page_dispatch(float* values, uint64_t count, const char* message, co
     case editor_page_text:
       if (actions.text) actions.text(actions.context, m.text);
       break;
-    case editor_page_ignored:
-      break;
+    case editor_page_ignored: break;
   }
 }

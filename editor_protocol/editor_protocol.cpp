@@ -17,7 +17,7 @@ int hex_digit(char c) {
 
 // One number as "%x" reads it: white space skipped, optional sign and 0x
 // prefix, digits up to the first non-digit, wrapping at 32 bits.
-bool read_hex(const char*& p, uint32_t& out) {
+bool read_hex(const char *&p, uint32_t &out) {
   while (is_space(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -31,7 +31,7 @@ bool read_hex(const char*& p, uint32_t& out) {
 
 }  // namespace
 
-editor_page_message editor_protocol_read(const char* message, uint64_t count) {
+editor_page_message editor_protocol_read(const char *message, uint64_t count) {
   editor_page_message m{editor_page_ignored, 0, 0.0f, nullptr};
   if (!message || !message[0]) return m;
   char kind = message[0];
@@ -41,7 +41,7 @@ editor_page_message editor_protocol_read(const char* message, uint64_t count) {
   }
   // The second character is a separator, not examined; it may be the end.
   if (!message[1]) return m;
-  const char* args = message + 2;
+  const char *args = message + 2;
   if (kind == 'm') {
     m.kind = editor_page_text;
     m.text = args;
@@ -60,11 +60,13 @@ editor_page_message editor_protocol_read(const char* message, uint64_t count) {
   return m;
 }
 
-void editor_protocol_format_value_utf8(char (&out)[editor_protocol_value_chars], uint32_t index, float value) {
+void editor_protocol_format_value_utf8(char (&out)[editor_protocol_value_chars], uint32_t index,
+                                       float value) {
   editor_protocol_format_page_message(out, {editor_page_set, index, value, nullptr});
 }
 
-void editor_protocol_format_page_message(char (&out)[editor_protocol_value_chars], const editor_page_message& message) {
+void editor_protocol_format_page_message(char (&out)[editor_protocol_value_chars],
+                                         const editor_page_message &message) {
   out[0] = 0;
   if (message.kind == editor_page_get_all) {
     snprintf(out, editor_protocol_value_chars, "g");
@@ -80,8 +82,7 @@ void editor_protocol_format_page_message(char (&out)[editor_protocol_value_chars
   snprintf(out, editor_protocol_value_chars, "%c %08x %08x", kind, message.index, bits);
 }
 
-void editor_protocol_format_value(wchar_t (&out)[editor_protocol_value_chars], uint32_t index,
-                                  float value) {
+void editor_protocol_format_value(wchar_t (&out)[editor_protocol_value_chars], uint32_t index, float value) {
   uint32_t bits;
   memcpy(&bits, &value, sizeof bits);
   swprintf(out, editor_protocol_value_chars, L"s %08x %08x", index, bits);

@@ -1,7 +1,7 @@
 #include "editor_utf8.h"
 
-size_t editor_utf8_length(const char* text) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+size_t editor_utf8_length(const char *text) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
   size_t at = 0;
   while (s[at]) {
     const unsigned char lead = s[at];

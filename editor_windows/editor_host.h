@@ -14,41 +14,41 @@ struct editor_host;
 // may live on the caller's stack. [main thread] is the host's user-interface
 // thread that created the editor.
 struct editor_callbacks {
-  void* context;            // first argument of every callback
-  const char* format_name;  // "vst3" or "lv2"; carried along, read nowhere
+  void *context;            // first argument of every callback
+  const char *format_name;  // "vst3" or "lv2"; carried along, read nowhere
   // [main thread] Folder holding WebView2Loader.dll, UTF-8; read during creation.
-  const char* (*get_loader_dir)(void* context);
+  const char *(*get_loader_dir)(void *context);
   // [main thread] Folder holding "index.html", UTF-8; read during creation.
-  const char* (*get_resources_dir)(void* context);
+  const char *(*get_resources_dir)(void *context);
   // [main thread] The page began a gesture ("b"), set a value ("s"), ended a
   // gesture ("e"). Index below the count given at creation; plain value,
   // neither clamped nor rounded.
-  void (*param_begin)(void* context, uint32_t index, float value);
-  void (*param_set)(void* context, uint32_t index, float value);
-  void (*param_end)(void* context, uint32_t index, float value);
+  void (*param_begin)(void *context, uint32_t index, float value);
+  void (*param_set)(void *context, uint32_t index, float value);
+  void (*param_end)(void *context, uint32_t index, float value);
 };
 
 // Sends a text to the page as "m " and the text; context is the editor host.
-using editor_text_sender = void (*)(void* context, const char* text);
+using editor_text_sender = void (*)(void *context, const char *text);
 
 // [editor thread] One "m" text from the page, UTF-8, valid during the call.
 // May answer through send_text(send_context, text), which is
 // editor_host_send_text.
-using editor_message_handler = void (*)(const char* text, editor_text_sender send_text, void* send_context);
+using editor_message_handler = void (*)(const char *text, editor_text_sender send_text, void *send_context);
 
 // The table page messages are dispatched through: the module's texts, the
 // three relays in place of its gesture callbacks, the handler, the values.
 struct editor_page_callbacks {
-  void* context;  // the editor host
-  const char* format_name;
-  const char* (*get_loader_dir)(void* context);
-  const char* (*get_resources_dir)(void* context);
-  void (*param_begin)(void* context, uint32_t index, float value);
-  void (*param_set)(void* context, uint32_t index, float value);
-  void (*param_end)(void* context, uint32_t index, float value);
+  void *context;  // the editor host
+  const char *format_name;
+  const char *(*get_loader_dir)(void *context);
+  const char *(*get_resources_dir)(void *context);
+  void (*param_begin)(void *context, uint32_t index, float value);
+  void (*param_set)(void *context, uint32_t index, float value);
+  void (*param_end)(void *context, uint32_t index, float value);
   editor_message_handler message_handler;  // null when none was given
-  float* page_values;  // last value sent to or received from the page, per index
-  uint64_t count;      // number of parameters
+  float *page_values;                      // last value sent to or received from the page, per index
+  uint64_t count;                          // number of parameters
 };
 
 // One open editor. Modules read editor_window only.
@@ -58,7 +58,7 @@ struct editor_host {
   DWORD host_thread_id;
   HANDLE reply_semaphore;  // (0, 1) the editor thread finished a request
   DWORD editor_thread_id;
-  ICoreWebView2Controller* browser_controller;  // one reference, editor thread
+  ICoreWebView2Controller *browser_controller;  // one reference, editor thread
   editor_callbacks callbacks;
   editor_page_callbacks page_callbacks;
   char relay_class_name[24];
@@ -96,25 +96,25 @@ inline constexpr UINT WM_EDITOR_PARAM_END = WM_APP + 6;
 // ready and navigation to the page has begun, or null (nothing left behind).
 // embedded: parent is a real window to embed into; otherwise parent is null
 // and the editor opens as a top-level window. handler may be null.
-editor_host* editor_host_create(uint8_t embedded, HWND parent, const editor_callbacks* callbacks,
+editor_host *editor_host_create(uint8_t embedded, HWND parent, const editor_callbacks *callbacks,
                                 editor_message_handler handler, int32_t width, int32_t height,
                                 uint64_t count);
 
 // [main thread] Closes the browser, the windows and the editor thread, frees
 // the editor host. Also after the parent window destroyed the editor window.
-void editor_host_destroy(editor_host* host);
+void editor_host_destroy(editor_host *host);
 
 // [any thread but audio] Stores the value and posts "s %08x %08x" to the page; returns
 // once the browser has it. Callable from inside param_begin/set/end. An index
 // not below the count has no place in the store and is dropped.
-void editor_host_set_parameter(editor_host* host, uint32_t index, float value);
+void editor_host_set_parameter(editor_host *host, uint32_t index, float value);
 
 // [any thread but audio] Posts "m " and the UTF-8 text to the page (invalid UTF-8 is not
 // sent); returns once the browser has it. Not from inside a module callback.
-void editor_host_send_text(editor_host* host, const char* text);
+void editor_host_send_text(editor_host *host, const char *text);
 
 // [any thread] Nothing to do: the editor thread runs its own message loop.
-void editor_host_idle(editor_host* host);
+void editor_host_idle(editor_host *host);
 
 // [editor thread] One page message, NUL-terminated UTF-8.
-void editor_host_handle_page_message(editor_host* host, const char* text);
+void editor_host_handle_page_message(editor_host *host, const char *text);

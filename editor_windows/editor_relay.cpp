@@ -12,7 +12,7 @@ enum gate_outcome { gate_taken, gate_destroy, gate_failed };
 
 // [editor thread] Takes the gate, serving the host thread's requests
 // meanwhile: it may hold the gate while it waits for this thread.
-gate_outcome editor_gate_wait(editor_host* host) {
+gate_outcome editor_gate_wait(editor_host *host) {
   for (;;) {
     if (host->destroy_requested) return gate_destroy;
     DWORD waited = WaitForSingleObject(host->gate_semaphore, 0);
@@ -36,7 +36,7 @@ gate_outcome editor_gate_wait(editor_host* host) {
   }
 }
 
-void relay(editor_host* host, UINT message, uint32_t index, float value) {
+void relay(editor_host *host, UINT message, uint32_t index, float value) {
   if (editor_gate_wait(host) != gate_taken) return;
   uint32_t bits;
   memcpy(&bits, &value, sizeof bits);
@@ -57,12 +57,12 @@ void relay(editor_host* host, UINT message, uint32_t index, float value) {
 
 }  // namespace
 
-void editor_relay_begin(void* host, uint32_t index, float value) {
-  relay(static_cast<editor_host*>(host), WM_EDITOR_PARAM_BEGIN, index, value);
+void editor_relay_begin(void *host, uint32_t index, float value) {
+  relay(static_cast<editor_host *>(host), WM_EDITOR_PARAM_BEGIN, index, value);
 }
-void editor_relay_set(void* host, uint32_t index, float value) {
-  relay(static_cast<editor_host*>(host), WM_EDITOR_PARAM_SET, index, value);
+void editor_relay_set(void *host, uint32_t index, float value) {
+  relay(static_cast<editor_host *>(host), WM_EDITOR_PARAM_SET, index, value);
 }
-void editor_relay_end(void* host, uint32_t index, float value) {
-  relay(static_cast<editor_host*>(host), WM_EDITOR_PARAM_END, index, value);
+void editor_relay_end(void *host, uint32_t index, float value) {
+  relay(static_cast<editor_host *>(host), WM_EDITOR_PARAM_END, index, value);
 }

@@ -14,22 +14,20 @@ namespace {
 
 // What the editor thread owns besides the editor window.
 struct editor_thread_state {
-  editor_host* host;
+  editor_host *host;
   HWND parent;   // the start block's, kept for the ready message
   bool started;  // creation has returned
   char class_name[24];
-  WV2EnvironmentOptions* options;
-  WV2Handler* handler;
-  wchar_t* user_data_folder;  // ends in two NULs, as the shell's delete wants
+  WV2EnvironmentOptions *options;
+  WV2Handler *handler;
+  wchar_t *user_data_folder;  // ends in two NULs, as the shell's delete wants
 };
 
 LRESULT CALLBACK editor_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* host = reinterpret_cast<editor_host*>(GetWindowLongPtrA(window, 0));
+  auto *host = reinterpret_cast<editor_host *>(GetWindowLongPtrA(window, 0));
   if (!host) return DefWindowProcA(window, message, wparam, lparam);
   switch (message) {
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      break;
+    case WM_DESTROY: PostQuitMessage(0); break;
     case WM_SETFOCUS:
       if (host->browser_controller)
         host->browser_controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -46,7 +44,7 @@ LRESULT CALLBACK editor_window_procedure(HWND window, UINT message, WPARAM wpara
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
-void delete_user_data_folder(const wchar_t* folder) {
+void delete_user_data_folder(const wchar_t *folder) {
   SHFILEOPSTRUCTW operation{};
   operation.wFunc = FO_DELETE;
   operation.pFrom = folder;
@@ -55,9 +53,9 @@ void delete_user_data_folder(const wchar_t* folder) {
 }
 
 // Shared by the teardown and the failed start: the browser and its folder.
-void end_browser(editor_thread_state& state) {
-  editor_host* host = state.host;
-  if (ICoreWebView2Controller* controller = host->browser_controller) {
+void end_browser(editor_thread_state &state) {
+  editor_host *host = state.host;
+  if (ICoreWebView2Controller *controller = host->browser_controller) {
     host->browser_controller = nullptr;
     controller->Close();
     controller->Release();
@@ -68,8 +66,8 @@ void end_browser(editor_thread_state& state) {
   free(state.user_data_folder);
 }
 
-void teardown(editor_thread_state& state) {
-  editor_host* host = state.host;
+void teardown(editor_thread_state &state) {
+  editor_host *host = state.host;
   end_browser(state);
   DestroyWindow(host->editor_window);
   UnregisterClassA(state.class_name, nullptr);
@@ -78,8 +76,8 @@ void teardown(editor_thread_state& state) {
   ReleaseSemaphore(host->reply_semaphore, 1, nullptr);
 }
 
-void failed_start(editor_thread_state& state) {
-  editor_host* host = state.host;
+void failed_start(editor_thread_state &state) {
+  editor_host *host = state.host;
   end_browser(state);
   CoUninitialize();
   DestroyWindow(host->editor_window);
@@ -89,8 +87,8 @@ void failed_start(editor_thread_state& state) {
 }
 
 // The browser is ready: join the parent window and let creation return.
-bool finish_start(editor_thread_state& state) {
-  editor_host* host = state.host;
+bool finish_start(editor_thread_state &state) {
+  editor_host *host = state.host;
   HWND window = host->editor_window;
   SetLastError(0);
   if (!SetParent(window, state.parent) && GetLastError()) return false;
@@ -105,8 +103,8 @@ bool finish_start(editor_thread_state& state) {
 
 // Window, class, apartment and the browser's start. On failure everything
 // made here is undone; true once the environment has been requested.
-bool begin(editor_thread_state& state, const editor_start& start) {
-  editor_host* host = state.host;
+bool begin(editor_thread_state &state, const editor_start &start) {
+  editor_host *host = state.host;
   host->browser_controller = nullptr;
   snprintf(state.class_name, sizeof state.class_name, "c%llX",
            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(host)));
@@ -136,11 +134,13 @@ bool begin(editor_thread_state& state, const editor_start& start) {
     SetLastError(0);
     ok = SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(host)) || !GetLastError();
   }
-  bool in_apartment = ok && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  bool in_apartment =
+      ok && SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
   if (in_apartment) {
     // The temporary file's path without its extension, doubly terminated.
     size_t chars = wcslen(start.temp_file_path);
-    state.user_data_folder = chars > 4 ? static_cast<wchar_t*>(malloc((chars + 1) * sizeof(wchar_t))) : nullptr;
+    state.user_data_folder =
+        chars > 4 ? static_cast<wchar_t *>(malloc((chars + 1) * sizeof(wchar_t))) : nullptr;
     if (state.user_data_folder) {
       wmemcpy(state.user_data_folder, start.temp_file_path, chars + 1);
       state.user_data_folder[chars - 4] = 0;
@@ -165,8 +165,8 @@ bool begin(editor_thread_state& state, const editor_start& start) {
 
 enum loop_end { loop_teardown, loop_failed };
 
-loop_end run_loop(editor_thread_state& state) {
-  editor_host* host = state.host;
+loop_end run_loop(editor_thread_state &state) {
+  editor_host *host = state.host;
   for (;;) {
     MSG msg;
     BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -179,11 +179,8 @@ loop_end run_loop(editor_thread_state& state) {
           if (state.started) break;
           if (!msg.wParam || !host->browser_controller || !finish_start(state)) return loop_failed;
           break;
-        case WM_EDITOR_DESTROY:
-          return loop_teardown;
-        default:
-          editor_serve_request(host, msg);
-          break;
+        case WM_EDITOR_DESTROY: return loop_teardown;
+        default: editor_serve_request(host, msg); break;
       }
     } else {
       TranslateMessage(&msg);
@@ -197,8 +194,8 @@ loop_end run_loop(editor_thread_state& state) {
 
 namespace {
 
-void run_editor_thread(const editor_start& start) {
-  editor_host* host = start.host;
+void run_editor_thread(const editor_start &start) {
+  editor_host *host = start.host;
   host->editor_thread_id = GetCurrentThreadId();
   editor_thread_state state{host, start.parent, false, {}, nullptr, nullptr, nullptr};
   if (!begin(state, start)) {
@@ -215,8 +212,8 @@ void run_editor_thread(const editor_start& start) {
 
 }  // namespace
 
-DWORD WINAPI editor_thread_main(void* argument) {
-  const editor_start& start = *static_cast<const editor_start*>(argument);
+DWORD WINAPI editor_thread_main(void *argument) {
+  const editor_start &start = *static_cast<const editor_start *>(argument);
   HMODULE own_module = start.own_module;
   run_editor_thread(start);
   // Once reply_semaphore is released the host may unload this module at any

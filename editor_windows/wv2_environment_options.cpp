@@ -7,7 +7,7 @@
 
 namespace {
 
-HRESULT get_text(LPCWSTR field, LPWSTR* out) {
+HRESULT get_text(LPCWSTR field, LPWSTR *out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!field) return S_OK;
@@ -17,7 +17,7 @@ HRESULT get_text(LPCWSTR field, LPWSTR* out) {
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT put_text(LPWSTR& field, LPCWSTR value) {
+HRESULT put_text(LPWSTR &field, LPCWSTR value) {
   CoTaskMemFree(field);
   field = nullptr;
   if (!value) return S_OK;
@@ -27,8 +27,8 @@ HRESULT put_text(LPWSTR& field, LPCWSTR value) {
 
 }  // namespace
 
-WV2EnvironmentOptions* WV2EnvironmentOptions::create() {
-  auto* options = new (std::nothrow) WV2EnvironmentOptions;
+WV2EnvironmentOptions *WV2EnvironmentOptions::create() {
+  auto *options = new (std::nothrow) WV2EnvironmentOptions;
   if (options) options->target_compatible_browser_version = wv2_task_copy(wv2_target_version);
   return options;
 }
@@ -39,10 +39,10 @@ WV2EnvironmentOptions::~WV2EnvironmentOptions() {
   CoTaskMemFree(target_compatible_browser_version);
 }
 
-HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::QueryInterface(REFIID iid, void **out) {
   if (!out) return E_POINTER;
   if (iid == IID_ICoreWebView2EnvironmentOptions || iid == IID_IUnknown) {
-    *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
+    *out = static_cast<ICoreWebView2EnvironmentOptions *>(this);
     AddRef();
     return S_OK;
   }
@@ -58,25 +58,25 @@ ULONG STDMETHODCALLTYPE WV2EnvironmentOptions::Release() {
   return left;
 }
 
-HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR* value) {
+HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR *value) {
   return get_text(additional_browser_arguments, value);
 }
 HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::put_AdditionalBrowserArguments(LPCWSTR value) {
   return put_text(additional_browser_arguments, value);
 }
-HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::get_Language(LPWSTR* value) {
+HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::get_Language(LPWSTR *value) {
   return get_text(language, value);
 }
 HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::put_Language(LPCWSTR value) {
   return put_text(language, value);
 }
-HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::get_TargetCompatibleBrowserVersion(LPWSTR* value) {
+HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::get_TargetCompatibleBrowserVersion(LPWSTR *value) {
   return get_text(target_compatible_browser_version, value);
 }
 HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::put_TargetCompatibleBrowserVersion(LPCWSTR value) {
   return put_text(target_compatible_browser_version, value);
 }
-HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) {
+HRESULT STDMETHODCALLTYPE WV2EnvironmentOptions::get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL *allow) {
   if (!allow) return E_POINTER;
   *allow = allow_single_sign_on_using_os_primary_account;
   return S_OK;

@@ -14,13 +14,13 @@ constexpr float g_ground_leg = 0.000212765954f;  // 1/4.7 kΩ
 // C1 = 1/(2π·4.7 kΩ·f_low): the ground leg's corner is heat's low corner.
 constexpr float c1_scale = 3.38627542e-05f;  // 1/(2π·4.7 kΩ)
 // C2 = 1/(2π·551 kΩ·f_high): with the full drive resistance, heat's high corner.
-constexpr float c2_scale = 2.88847446e-07f;  // 1/(2π·551 kΩ)
+constexpr float c2_scale = 2.88847446e-07f;      // 1/(2π·551 kΩ)
 constexpr float natural_scale = 0.00232151337f;  // 1/(2π·√4.7 kΩ), for 1/(2π·√(4.7 kΩ·R·C1·C2))
-constexpr float diode_vt = 0.045552f;             // n·Vt of the diodes, V
-constexpr double diode_vt_double = 0.045552;      // the same, for d_scale's double product
+constexpr float diode_vt = 0.045552f;            // n·Vt of the diodes, V
+constexpr double diode_vt_double = 0.045552;     // the same, for d_scale's double product
 constexpr float diode_is_over_vt = 5.53213901e-08f;  // 2.52 nA / 45.552 mV
-constexpr float r_min = 51000.0f;          // feedback resistance at no drive, Ω
-constexpr float r_drive_span = 500000.0f;  // added over the drive range, Ω
+constexpr float r_min = 51000.0f;                    // feedback resistance at no drive, Ω
+constexpr float r_drive_span = 500000.0f;            // added over the drive range, Ω
 
 // Recomputes the component values for the smoothed values that moved.
 void update_components(clip_stage *s, bool drive_moved, bool low_moved, bool high_moved) {
@@ -219,7 +219,8 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 
 [[gnu::always_inline]] inline void phase_k(clip_stage *s, clip_pipeline *p, clip_batch *b) {
   group_lanes w = lanes_load<group_lanes>(p->w);
-  lanes_store(b->k + p->first, (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) * lanes_rcp(lanes_load<group_lanes>(p->cs))));
+  lanes_store(b->k + p->first, (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) *
+                                                   lanes_rcp(lanes_load<group_lanes>(p->cs))));
   s->k = b->k[p->first + p->count - 1];  // the group's last step
 }
 
@@ -233,8 +234,10 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
   group_lanes a_leg = g1 * y1;
   group_lanes y2 = lanes_rcp(R * g2 + 1.0f);
   group_lanes r_fb = -y2 * R;
-  lanes_store(b->C1 + p->first, C1), lanes_store(b->C2 + p->first, C2), lanes_store(b->g1 + p->first, g1), lanes_store(b->a_leg + p->first, a_leg);
-  lanes_store(b->b_leg + p->first, -C1 * y1), lanes_store(b->r_fb + p->first, r_fb), lanes_store(b->x_gain + p->first, ((g1 * a_leg - g1) - g2) * r_fb + y2);
+  lanes_store(b->C1 + p->first, C1), lanes_store(b->C2 + p->first, C2), lanes_store(b->g1 + p->first, g1),
+      lanes_store(b->a_leg + p->first, a_leg);
+  lanes_store(b->b_leg + p->first, -C1 * y1), lanes_store(b->r_fb + p->first, r_fb),
+      lanes_store(b->x_gain + p->first, ((g1 * a_leg - g1) - g2) * r_fb + y2);
   lanes_store(p->g2, g2);
 }
 
@@ -247,12 +250,15 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 
 [[gnu::always_inline]] inline void phase_rail(clip_pipeline *p, clip_batch *b) {
   lanes_store(b->d_base + p->first, lanes_omega(lanes_load<group_lanes>(b->d_arg + p->first)));
-  group_lanes R = lanes_load<group_lanes>(p->R), g2 = lanes_load<group_lanes>(p->g2), C2 = lanes_load<group_lanes>(p->C2 + 1);
+  group_lanes R = lanes_load<group_lanes>(p->R), g2 = lanes_load<group_lanes>(p->g2),
+              C2 = lanes_load<group_lanes>(p->C2 + 1);
   group_lanes y3 = lanes_rcp((g_ground_leg * lanes_load<group_lanes>(b->a_leg + p->first) + g2) * R + 1.0f);
   group_lanes r_rail = R * y3;
   group_lanes e_out = g2 * r_rail + y3;
-  lanes_store(b->r_rail + p->first, r_rail), lanes_store(b->e_leg + p->first, -g_ground_leg * r_rail), lanes_store(b->e_c2 + p->first, -C2 * r_rail);
-  lanes_store(b->off_hi + p->first, clip_rail_high * e_out), lanes_store(b->off_lo + p->first, clip_rail_low * e_out);
+  lanes_store(b->r_rail + p->first, r_rail), lanes_store(b->e_leg + p->first, -g_ground_leg * r_rail),
+      lanes_store(b->e_c2 + p->first, -C2 * r_rail);
+  lanes_store(b->off_hi + p->first, clip_rail_high * e_out),
+      lanes_store(b->off_lo + p->first, clip_rail_low * e_out);
 }
 
 // The last phase also leaves the group's last coefficients in the stage.
@@ -260,7 +266,8 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
   group_lanes r_rail = lanes_load<group_lanes>(b->r_rail + p->first);
   group_lanes i2 = diode_is_over_vt * r_rail;
   group_lanes rd_arg = lanes_ln(i2) + i2;
-  lanes_store(b->rd_scale + p->first, lanes_rcp(r_rail) * diode_vt), lanes_store(b->rd_arg + p->first, rd_arg);
+  lanes_store(b->rd_scale + p->first, lanes_rcp(r_rail) * diode_vt),
+      lanes_store(b->rd_arg + p->first, rd_arg);
   lanes_store(b->rd_base + p->first, lanes_omega(rd_arg));
   const uint32_t at = p->first + p->count - 1;  // the group's last step
   s->g1 = b->g1[at], s->a_leg = b->a_leg[at], s->b_leg = b->b_leg[at], s->r_fb = b->r_fb[at];
@@ -285,8 +292,12 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 }
 
 void phase_sse2(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) { phase(s, p, b, n); }
-[[gnu::target("avx")]] void phase_avx(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) { phase(s, p, b, n); }
-[[gnu::target("avx2")]] void phase_avx2(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) { phase(s, p, b, n); }
+[[gnu::target("avx")]] void phase_avx(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) {
+  phase(s, p, b, n);
+}
+[[gnu::target("avx2")]] void phase_avx2(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) {
+  phase(s, p, b, n);
+}
 
 }  // namespace
 
@@ -322,7 +333,8 @@ void clip_stage_set_rate(clip_stage *s, float os_rate) {
   s->settled = false;
 }
 
-void clip_stage_set_targets(clip_stage *s, float drive_amount, float heat_corner_low, float heat_corner_high) {
+void clip_stage_set_targets(clip_stage *s, float drive_amount, float heat_corner_low,
+                            float heat_corner_high) {
   s->drive_amount = drive_amount;
   s->heat_corner_low = heat_corner_low;
   s->heat_corner_high = heat_corner_high;

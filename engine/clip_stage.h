@@ -8,7 +8,7 @@
 #include "fast_math.h"
 #include "smoother.h"
 
-constexpr float clip_rail_high = 3.92f;        // output rails, V
+constexpr float clip_rail_high = 3.92f;  // output rails, V
 constexpr float clip_rail_low = -3.12f;
 constexpr float clip_inv_diode_vt = 21.952932f;  // 1/45.552 mV, 1/(n·Vt) of the diodes
 
@@ -87,8 +87,8 @@ struct clip_pipeline {
 constexpr int clip_phases = 8;
 
 [[gnu::always_inline]] inline clip_coefficients clip_batch_at(const clip_batch &b, uint32_t i) {
-  return {b.k[i],      b.g1[i],     b.C1[i],   b.C2[i],     b.a_leg[i],  b.b_leg[i],  b.r_fb[i],
-          b.x_gain[i], b.d_scale[i], b.d_arg[i], b.d_base[i], b.r_rail[i], b.e_leg[i], b.e_c2[i],
+  return {b.k[i],      b.g1[i],      b.C1[i],       b.C2[i],     b.a_leg[i],  b.b_leg[i], b.r_fb[i],
+          b.x_gain[i], b.d_scale[i], b.d_arg[i],    b.d_base[i], b.r_rail[i], b.e_leg[i], b.e_c2[i],
           b.off_hi[i], b.off_lo[i],  b.rd_scale[i], b.rd_arg[i], b.rd_base[i]};
 }
 

@@ -39,13 +39,18 @@ struct input_section {
   float s1, s2;
 
   explicit input_section(engine *en)
-      : e(en), first(en->input_dc_blockers[0]), second(en->input_dc_blockers[1]), s1(en->input_dc_state[0]),
+      : e(en),
+        first(en->input_dc_blockers[0]),
+        second(en->input_dc_blockers[1]),
+        s1(en->input_dc_state[0]),
         s2(en->input_dc_state[1]) {}
   ~input_section() {
     e->input_dc_state[0] = s1;
     e->input_dc_state[1] = s2;
   }
-  float operator()(float x) { return dc_blocker_process(&second, &s2, dc_blocker_process(&first, &s1, input_gain * x)); }
+  float operator()(float x) {
+    return dc_blocker_process(&second, &s2, dc_blocker_process(&first, &s1, input_gain * x));
+  }
 };
 
 // Output DC blockers, dry/wet mix, volume and the bypass crossfade, one
@@ -59,9 +64,16 @@ struct output_section {
   float compensation;
 
   explicit output_section(engine *en)
-      : e(en), first(en->output_dc_blockers[0]), second(en->output_dc_blockers[1]), s1(en->output_dc_state[0]),
-        s2(en->output_dc_state[1]), mix(en->mix_smoother), volume(en->volume_smoother), active(en->active_smoother),
-        compensation_bits(en->compensation_mix_bits), compensation(en->compensation) {}
+      : e(en),
+        first(en->output_dc_blockers[0]),
+        second(en->output_dc_blockers[1]),
+        s1(en->output_dc_state[0]),
+        s2(en->output_dc_state[1]),
+        mix(en->mix_smoother),
+        volume(en->volume_smoother),
+        active(en->active_smoother),
+        compensation_bits(en->compensation_mix_bits),
+        compensation(en->compensation) {}
   ~output_section() {
     e->output_dc_state[0] = s1;
     e->output_dc_state[1] = s2;
@@ -121,7 +133,8 @@ void engine_init(engine *e) {
   e->use_avx = cpu_has_avx();
   e->use_avx2 = cpu_has_avx2();
   e->sample_rate = 0.0f;
-  for (int i = 0; i < parameter_count; ++i) engine_set_parameter(e, i, float(parameter_table[i].default_value));
+  for (int i = 0; i < parameter_count; ++i)
+    engine_set_parameter(e, i, float(parameter_table[i].default_value));
   e->compensation_mix_bits = compensation_unset;
 }
 
@@ -172,24 +185,16 @@ void engine_set_parameter(engine *e, int index, float value) {
       clip_stage_set_targets(&e->clip_stage, parameter_drive_amount(p), e->clip_stage.heat_corner_low,
                              e->clip_stage.heat_corner_high);
       break;
-    case parameter_tone:
-      tone_stage_set_target(&e->tone_stage, parameter_tone_amount(p));
-      break;
+    case parameter_tone: tone_stage_set_target(&e->tone_stage, parameter_tone_amount(p)); break;
     case parameter_heat: {
       float low, high;
       parameter_heat_targets(p, &low, &high, &e->heat_gain_smoother.target);
       clip_stage_set_targets(&e->clip_stage, e->clip_stage.drive_amount, low, high);
       break;
     }
-    case parameter_mix:
-      e->mix_smoother.target = parameter_mix_amount(p);
-      break;
-    case parameter_volume:
-      e->volume_smoother.target = parameter_volume_gain(p);
-      break;
-    case parameter_bypass:
-      e->active_smoother.target = parameter_active_amount(p);
-      break;
+    case parameter_mix: e->mix_smoother.target = parameter_mix_amount(p); break;
+    case parameter_volume: e->volume_smoother.target = parameter_volume_gain(p); break;
+    case parameter_bypass: e->active_smoother.target = parameter_active_amount(p); break;
   }
 }
 

@@ -32,7 +32,11 @@ struct stage_chain<true> {
   smoother heat;
 
   stage_chain(engine *en, uint32_t)
-      : e(en), clip(en->clip_stage), tone(en->tone_stage), clip_st(en->clip_state), tone_st(en->tone_state),
+      : e(en),
+        clip(en->clip_stage),
+        tone(en->tone_stage),
+        clip_st(en->clip_state),
+        tone_st(en->tone_state),
         heat(en->heat_gain_smoother) {}
   ~stage_chain() {
     e->clip_state = clip_st;
@@ -55,7 +59,7 @@ struct stage_chain<false> {
   smoother heat;
   const uint32_t steps;  // in this run
   uint32_t step = 0;
-  vector_isa isa;  // of the coefficient phases
+  vector_isa isa;                       // of the coefficient phases
   bool clip_moving[2], tone_moving[2];  // by group parity
   clip_pipeline clip_pipe;
   tone_pipeline tone_pipe;
@@ -63,8 +67,14 @@ struct stage_chain<false> {
   tone_batch tone;
 
   stage_chain(engine *en, uint32_t n)
-      : e(en), clip_st(en->clip_state), tone_st(en->tone_state), heat(en->heat_gain_smoother), steps(n),
-        isa(!en->use_avx ? vector_isa::sse2 : en->use_avx2 ? vector_isa::avx2 : vector_isa::avx) {
+      : e(en),
+        clip_st(en->clip_state),
+        tone_st(en->tone_state),
+        heat(en->heat_gain_smoother),
+        steps(n),
+        isa(!en->use_avx   ? vector_isa::sse2
+            : en->use_avx2 ? vector_isa::avx2
+                           : vector_isa::avx) {
     begin_group(0);
     for (int phase = 0; phase < clip_phases; ++phase) prepare(phase);
   }
@@ -132,7 +142,8 @@ template <typename Front, bool settled>
     stage_chain<settled> stages(e, N);
     uint32_t s = 0;
     for (; s < lag; ++s) wavefront_step_sections(up, x[s], 0, int32_t(s));
-    for (; s < 2 * lag; ++s) wavefront_step_sections(down, stages(wavefront_step(up, x[s])), 0, int32_t(s - lag));
+    for (; s < 2 * lag; ++s)
+      wavefront_step_sections(down, stages(wavefront_step(up, x[s])), 0, int32_t(s - lag));
     for (; s < N; ++s) x[s - 2 * lag] = wavefront_step(down, stages(wavefront_step(up, x[s])));
     for (; s < N + lag; ++s) {
       float u = wavefront_step_sections(up, 0.0f, int32_t(s - N + 1), int32_t(lag));

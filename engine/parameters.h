@@ -22,7 +22,7 @@ struct parameter_info {
   double min;
   double max;
   double default_value;
-  bool toggle;           // two-state: plain value 0 or 1
+  bool toggle;  // two-state: plain value 0 or 1
   uint32_t vst3_id;
   double default_normalized;
 };

@@ -4,7 +4,6 @@
 #include "recompute.h"
 #include "wavefront.h"
 
-
 int32_t resampler_ratio_for_rate(float rate) {
   float x = 176400.0f / rate;
   float c = float_integer_part(x);

@@ -21,10 +21,10 @@ constexpr uint32_t stage_still_slot = 2 * stage_group;
 
 // Cutoff, threshold and pole, shared by every value smoothed with them.
 struct smoother_settings {
-  float cutoff;             // Hz
-  float threshold;          // 0: no sticky threshold
+  float cutoff;     // Hz
+  float threshold;  // 0: no sticky threshold
   float threshold_squared;
-  float rate_term;          // sample rate · 1/(2π)
+  float rate_term;  // sample rate · 1/(2π)
   float coefficient;
 };
 

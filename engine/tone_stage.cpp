@@ -9,12 +9,12 @@
 // output is (1 + 1 kΩ·Ga)·v − 1 kΩ·Ga·U from the node voltages v and U.
 namespace {
 
-constexpr float pot_ohms = 20000.0f;      // tone potentiometer, 20 kΩ
-constexpr float g_220 = 0.0045454544f;    // 1/220 Ω
-constexpr float g_1k = 0.001f;            // 1/1 kΩ
-constexpr float g_1k_10k = 0.0011f;       // 1/1 kΩ + 1/10 kΩ
-constexpr float r_1k = 1000.0f;           // output divider, 1 kΩ
-constexpr float c_nominal = 2.2e-7f;      // 220 nF, the two tone capacitors
+constexpr float pot_ohms = 20000.0f;    // tone potentiometer, 20 kΩ
+constexpr float g_220 = 0.0045454544f;  // 1/220 Ω
+constexpr float g_1k = 0.001f;          // 1/1 kΩ
+constexpr float g_1k_10k = 0.0011f;     // 1/1 kΩ + 1/10 kΩ
+constexpr float r_1k = 1000.0f;         // output divider, 1 kΩ
+constexpr float c_nominal = 2.2e-7f;    // 220 nF, the two tone capacitors
 
 // The frequency (Hz) at which the trapezoidal rule is prewarped, fitted to
 // the network's response along the potentiometer.
@@ -127,21 +127,25 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 // compute_coefficients, lane by lane, in two phases.
 [[gnu::always_inline]] inline void phase_first(const tone_stage *s, tone_pipeline *p, tone_batch *b) {
   group_lanes w = lanes_load<group_lanes>(p->w);
-  group_lanes k_t = (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) * lanes_rcp(lanes_load<group_lanes>(p->cs)));
+  group_lanes k_t =
+      (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) * lanes_rcp(lanes_load<group_lanes>(p->cs)));
   group_lanes G = k_t * s->C_t, Gsum = lanes_load<group_lanes>(p->Gsum);
   group_lanes y1 = lanes_rcp(G + Gsum);
-  lanes_store(b->k_t + p->first, k_t), lanes_store(b->a + p->first, Gsum * y1), lanes_store(b->b + p->first, G * y1), lanes_store(b->c + p->first, y1 * s->C_t);
+  lanes_store(b->k_t + p->first, k_t), lanes_store(b->a + p->first, Gsum * y1),
+      lanes_store(b->b + p->first, G * y1), lanes_store(b->c + p->first, y1 * s->C_t);
 }
 
 // The last phase also leaves the group's last values in the stage.
 [[gnu::always_inline]] inline void phase_second(tone_stage *s, tone_pipeline *p, tone_batch *b) {
-  group_lanes k_t = lanes_load<group_lanes>(b->k_t + p->first), a = lanes_load<group_lanes>(b->a + p->first), bb = lanes_load<group_lanes>(b->b + p->first);
+  group_lanes k_t = lanes_load<group_lanes>(b->k_t + p->first), a = lanes_load<group_lanes>(b->a + p->first),
+              bb = lanes_load<group_lanes>(b->b + p->first);
   group_lanes G = k_t * s->C_t, Gb = lanes_load<group_lanes>(p->Gb);
   group_lanes y2 = lanes_rcp((G - bb * G) + g_220);
   group_lanes d = G * y2;
   group_lanes e = a * d;
   group_lanes y3 = lanes_rcp((G - (e * bb + a) * Gb) + lanes_load<group_lanes>(p->g_mid));
-  lanes_store(b->d + p->first, d), lanes_store(b->e + p->first, e), lanes_store(b->c_u + p->first, -s->C_t * y2), lanes_store(b->c_x + p->first, g_1k * y3);
+  lanes_store(b->d + p->first, d), lanes_store(b->e + p->first, e),
+      lanes_store(b->c_u + p->first, -s->C_t * y2), lanes_store(b->c_x + p->first, g_1k * y3);
   lanes_store(b->c_h + p->first, s->C_t * y3), lanes_store(b->c_g + p->first, Gb * y3);
   const uint32_t l = p->count - 1;
   s->Ga = p->Ga[l], s->Gb = p->Gb[l], s->Gsum = p->Gsum[l], s->g_mid = p->g_mid[l], s->fp = p->fp[l];
@@ -163,8 +167,12 @@ static_assert(lane_traits<group_lanes>::count == int(stage_group), "a group is o
 }
 
 void phase_sse2(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) { phase(s, p, b, n); }
-[[gnu::target("avx")]] void phase_avx(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) { phase(s, p, b, n); }
-[[gnu::target("avx2")]] void phase_avx2(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) { phase(s, p, b, n); }
+[[gnu::target("avx")]] void phase_avx(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) {
+  phase(s, p, b, n);
+}
+[[gnu::target("avx2")]] void phase_avx2(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) {
+  phase(s, p, b, n);
+}
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 struct tone_stage {
   smoother_settings smoothing;
   float inv_os_rate;  // 1/os_rate
-  float limit;  // 0.499·os_rate
-  float C_t;    // each of the two equal capacitors: 220 nF, computed as tone_stage_init says
+  float limit;        // 0.499·os_rate
+  float C_t;          // each of the two equal capacitors: 220 nF, computed as tone_stage_init says
 
   float tone_amount;  // target
   float tone_s;       // smoothed value
@@ -57,7 +57,8 @@ struct tone_pipeline {
 constexpr int tone_phases = 5;
 
 [[gnu::always_inline]] inline tone_coefficients tone_batch_at(const tone_batch &b, uint32_t i) {
-  return {b.k_t[i], b.a[i], b.b[i], b.c[i], b.d[i], b.e[i], b.c_u[i], b.c_x[i], b.c_h[i], b.c_g[i], b.out_v[i], b.out_u[i]};
+  return {b.k_t[i], b.a[i],   b.b[i],   b.c[i],   b.d[i],     b.e[i],
+          b.c_u[i], b.c_x[i], b.c_h[i], b.c_g[i], b.out_v[i], b.out_u[i]};
 }
 
 void tone_stage_init(tone_stage *s);

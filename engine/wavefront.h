@@ -20,7 +20,9 @@ struct wavefront {
   __m128 ya, yb;                              // every section's output at the last step
 };
 
-inline __m128 wavefront_shift_up(__m128 v) { return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)); }
+inline __m128 wavefront_shift_up(__m128 v) {
+  return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4));
+}
 inline __m128 wavefront_lane_3(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)); }
 
 inline void wavefront_load(wavefront &w, const resampler *r, const resampler_state *s) {
@@ -61,8 +63,10 @@ inline void wavefront_store(const wavefront &w, resampler_state *s) {
 inline float wavefront_step_sections(wavefront &w, float in, int32_t first, int32_t last) {
   const __m128i lane_a = _mm_setr_epi32(0, 1, 2, 3), lane_b = _mm_setr_epi32(4, 5, 6, 7);
   const __m128i below = _mm_set1_epi32(first - 1), above = _mm_set1_epi32(last + 1);
-  __m128 keep_a = _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(lane_a, below), _mm_cmplt_epi32(lane_a, above)));
-  __m128 keep_b = _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(lane_b, below), _mm_cmplt_epi32(lane_b, above)));
+  __m128 keep_a =
+      _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(lane_a, below), _mm_cmplt_epi32(lane_a, above)));
+  __m128 keep_b =
+      _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(lane_b, below), _mm_cmplt_epi32(lane_b, above)));
   __m128 z1a = w.z1a, z1b = w.z1b, z2a = w.z2a, z2b = w.z2b;
   float out = wavefront_step(w, in);
   w.z1a = _mm_or_ps(_mm_and_ps(keep_a, w.z1a), _mm_andnot_ps(keep_a, z1a));
@@ -87,7 +91,8 @@ struct wavefront_wide {
 
 // Vectors travel by reference only: how a 32-byte vector is passed by value
 // differs between code built with and without AVX.
-[[gnu::always_inline]] inline void wavefront_load(wavefront_wide &w, const resampler *r, const resampler_state *s) {
+[[gnu::always_inline]] inline void wavefront_load(wavefront_wide &w, const resampler *r,
+                                                  const resampler_state *s) {
   __builtin_memcpy(&w.b0, r->b0, sizeof w.b0);
   __builtin_memcpy(&w.b1, r->b1, sizeof w.b1);
   __builtin_memcpy(&w.p, r->p, sizeof w.p);
@@ -112,7 +117,8 @@ struct wavefront_wide {
   return w.y[7];
 }
 
-[[gnu::always_inline]] inline float wavefront_step_sections(wavefront_wide &w, float in, int32_t first, int32_t last) {
+[[gnu::always_inline]] inline float wavefront_step_sections(wavefront_wide &w, float in, int32_t first,
+                                                            int32_t last) {
   const wavefront_mask lane = {0, 1, 2, 3, 4, 5, 6, 7};
   wavefront_mask keep = (lane >= first) & (lane <= last);
   wavefront_mask z1 = (wavefront_mask)w.z1, z2 = (wavefront_mask)w.z2;

@@ -48,8 +48,8 @@ bool values_handover_begin(values_handover *h, engine *e, float host_values[para
   return true;
 }
 
-void values_handover_take(values_handover *h, engine *e, bool ours, float host_values[parameter_count], int index,
-                          float value) {
+void values_handover_take(values_handover *h, engine *e, bool ours, float host_values[parameter_count],
+                          int index, float value) {
   host_values[index] = value;
   if (!ours) return;  // whoever holds the lock cleared synced: the next block hands it over
   h->applied_values[index] = value;

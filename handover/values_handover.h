@@ -51,8 +51,8 @@ bool values_handover_begin(values_handover *h, engine *e, float host_values[para
 
 // A new host value: recorded in host_values, and given to the engine when the
 // lock is ours.
-void values_handover_take(values_handover *h, engine *e, bool ours, float host_values[parameter_count], int index,
-                          float value);
+void values_handover_take(values_handover *h, engine *e, bool ours, float host_values[parameter_count],
+                          int index, float value);
 
 // Releases the lock when the block took it.
 void values_handover_end(values_handover *h, bool ours);

@@ -35,8 +35,8 @@ static LV2_Handle plugin_instantiate(const LV2_Descriptor *, double sample_rate,
   if (!p) return nullptr;
 
   LV2_Log_Log *log = nullptr;
-  const char *missing = lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map,
-                                           &p->urid_map, true, nullptr);
+  const char *missing =
+      lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &p->urid_map, true, nullptr);
   lv2_log_logger_init(&p->logger, p->urid_map, log);
   if (missing) lv2_log_error(&p->logger, "Missing feature <%s>\n", missing);
   if (p->urid_map) {

@@ -23,8 +23,8 @@ static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function
   size_t size = 0;
   uint8_t *blob = state_blob_save(values, sample_rate, "lv2", &size);
   if (!blob) return LV2_STATE_ERR_UNKNOWN;
-  LV2_State_Status stored = store(handle, p->state_key_urid, blob, size, p->chunk_urid,
-                                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+  LV2_State_Status stored =
+      store(handle, p->state_key_urid, blob, size, p->chunk_urid, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
   std::free(blob);
   return stored == LV2_STATE_SUCCESS ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
 }
@@ -36,8 +36,7 @@ static LV2_State_Status state_save(LV2_Handle instance, LV2_State_Store_Function
 // differ win. A state without our property (a preset of port values, a host's
 // default state) is no error: the ports carry its values.
 static LV2_State_Status state_restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve,
-                                      LV2_State_Handle handle, uint32_t,
-                                      const LV2_Feature *const *) {
+                                      LV2_State_Handle handle, uint32_t, const LV2_Feature *const *) {
   lv2_plugin *p = static_cast<lv2_plugin *>(instance);
   if (!p->urid_map) {
     lv2_log_error(&p->logger, "Host is trying to restore state but didn't provide URID map\n");

@@ -25,8 +25,8 @@ float clamp(int index, float value) {
 
 enum gesture_kind { gesture_begin, gesture_set, gesture_end };
 
-void gesture(void* context, uint32_t index, float value, gesture_kind kind) {
-  lv2_ui_host_ports* host = static_cast<lv2_ui_host_ports*>(context);
+void gesture(void *context, uint32_t index, float value, gesture_kind kind) {
+  lv2_ui_host_ports *host = static_cast<lv2_ui_host_ports *>(context);
   // A value that is not a number is dropped rather than written to the port.
   if (index >= uint32_t(parameter_count) || std::isnan(value)) return;
   const uint32_t port = first_port + index;
@@ -45,28 +45,34 @@ void gesture(void* context, uint32_t index, float value, gesture_kind kind) {
 
 }  // namespace
 
-void lv2_ui_host_ports_init(lv2_ui_host_ports* ports, LV2UI_Write_Function write_function,
-                            LV2UI_Controller controller, const LV2_Feature* const* features) {
+void lv2_ui_host_ports_init(lv2_ui_host_ports *ports, LV2UI_Write_Function write_function,
+                            LV2UI_Controller controller, const LV2_Feature *const *features) {
   *ports = lv2_ui_host_ports{write_function, controller, 0, {}, {}};
-  for (const LV2_Feature* const* f = features; f && *f; ++f) {
+  for (const LV2_Feature *const *f = features; f && *f; ++f) {
     if (std::strcmp((*f)->URI, LV2_UI__touch) == 0 && (*f)->data) {
       ports->has_touch = 1;
-      ports->touch = *static_cast<const LV2UI_Touch*>((*f)->data);
+      ports->touch = *static_cast<const LV2UI_Touch *>((*f)->data);
     }
   }
 }
 
-void lv2_ui_param_begin(void* context, uint32_t index, float value) { gesture(context, index, value, gesture_begin); }
-void lv2_ui_param_set(void* context, uint32_t index, float value) { gesture(context, index, value, gesture_set); }
-void lv2_ui_param_end(void* context, uint32_t index, float value) { gesture(context, index, value, gesture_end); }
+void lv2_ui_param_begin(void *context, uint32_t index, float value) {
+  gesture(context, index, value, gesture_begin);
+}
+void lv2_ui_param_set(void *context, uint32_t index, float value) {
+  gesture(context, index, value, gesture_set);
+}
+void lv2_ui_param_end(void *context, uint32_t index, float value) {
+  gesture(context, index, value, gesture_end);
+}
 
-void lv2_ui_release_grabs(lv2_ui_host_ports* ports) {
+void lv2_ui_release_grabs(lv2_ui_host_ports *ports) {
   editor_gestures_end_all(&ports->grabs, [ports](uint32_t index) {
     ports->touch.touch(ports->touch.handle, first_port + index, false);
   });
 }
 
-bool lv2_ui_port_to_page(uint32_t port, const void* buffer, uint32_t* index, float* value) {
+bool lv2_ui_port_to_page(uint32_t port, const void *buffer, uint32_t *index, float *value) {
   if (port < first_port || port > enabled_port || !buffer) return false;
   float v;
   std::memcpy(&v, buffer, sizeof v);

@@ -45,8 +45,8 @@ LV2UI_Handle lv2_ui_instantiate(const LV2UI_Descriptor *, const char *, const ch
   // Gestures are relayed from the editor thread to this one.
   const editor_callbacks callbacks = {
       ui, "lv2", bundle_dir, bundle_dir, lv2_ui_param_begin, lv2_ui_param_set, lv2_ui_param_end};
-  ui->editor = editor_host_create(has_parent, parent, &callbacks, news_store_handle_message, editor_view_width,
-                                  editor_view_height, parameter_count);
+  ui->editor = editor_host_create(has_parent, parent, &callbacks, news_store_handle_message,
+                                  editor_view_width, editor_view_height, parameter_count);
   if (!ui->editor) {
     std::free(ui->bundle_path);
     std::free(ui);

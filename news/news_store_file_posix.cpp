@@ -24,7 +24,7 @@ int set_lock(int fd, short type, int command) {
   }
 }
 
-bool write_all(int fd, const char* data, size_t n, off_t at) {
+bool write_all(int fd, const char *data, size_t n, off_t at) {
   while (n > 0) {
     ssize_t put = pwrite(fd, data, n, at);
     if (put < 0 && errno == EINTR) continue;
@@ -37,8 +37,8 @@ bool write_all(int fd, const char* data, size_t n, off_t at) {
 }
 
 // Opens path (built from the components) with flags; -1 with errno set.
-int open_components(const char* const* components, size_t count, int flags) {
-  char* path = news_store_posix_path(components, count, false);
+int open_components(const char *const *components, size_t count, int flags) {
+  char *path = news_store_posix_path(components, count, false);
   if (!path) {
     errno = EINVAL;
     return -1;
@@ -58,11 +58,11 @@ int news_store_posix_lock_for_reading(int fd) { return set_lock(fd, F_RDLCK, F_O
 
 void news_store_posix_unlock(int fd) { set_lock(fd, F_UNLCK, F_OFD_SETLK); }
 
-char* news_store_posix_read_all(int fd) {
+char *news_store_posix_read_all(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0 || info.st_size < 0 || uint64_t(info.st_size) >= SIZE_MAX) return nullptr;
   size_t size = size_t(info.st_size);
-  char* text = static_cast<char*>(malloc(size + 1));
+  char *text = static_cast<char *>(malloc(size + 1));
   if (!text) return nullptr;
   size_t got = 0;
   while (got < size) {
@@ -80,17 +80,17 @@ char* news_store_posix_read_all(int fd) {
   return text;
 }
 
-int news_store_posix_replace(int fd, const char* data) {
+int news_store_posix_replace(int fd, const char *data) {
   if (ftruncate(fd, 0) != 0) return -1;
   return write_all(fd, data, strlen(data), 0) ? 0 : -1;
 }
 
-int news_store_read(const char* const* components, size_t count, char** content) {
+int news_store_read(const char *const *components, size_t count, char **content) {
   *content = nullptr;
   int fd = open_components(components, count, O_RDONLY);
   // An absent file, or a folder of the path absent, is no error.
   if (fd < 0) return errno == ENOENT ? 0 : -1;
-  char* text = nullptr;
+  char *text = nullptr;
   if (news_store_posix_lock_for_reading(fd) == 0) {
     text = news_store_posix_read_all(fd);
     news_store_posix_unlock(fd);
@@ -101,7 +101,7 @@ int news_store_read(const char* const* components, size_t count, char** content)
   return 0;
 }
 
-void news_store_write(const char* data, const char* const* components, size_t count) {
+void news_store_write(const char *data, const char *const *components, size_t count) {
   if (news_store_posix_make_folders(components, count, true) != 0) return;
   // Opened without truncating: the old content stays whole for readers until
   // this writer holds the lock, and survives a failed lock.
@@ -114,12 +114,12 @@ void news_store_write(const char* data, const char* const* components, size_t co
   close(fd);
 }
 
-void news_store_sync(const news_store_replier* to, const char* id, const char* file_name, const char* body,
-                     const char* conflict_word) {
-  const char* token;  // null: only an empty file takes the data
-  const char* data;
+void news_store_sync(const news_store_replier *to, const char *id, const char *file_name, const char *body,
+                     const char *conflict_word) {
+  const char *token;  // null: only an empty file takes the data
+  const char *data;
   if (!news_store_split_body(body, &token, &data)) return;
-  const char* components[2];
+  const char *components[2];
   const size_t count = news_store_sync_components(id, file_name, components);
   if (news_store_posix_make_folders(components, count, true) != 0) return;
   int fd = open_components(components, count, O_RDWR | O_CREAT);
@@ -128,7 +128,7 @@ void news_store_sync(const news_store_replier* to, const char* id, const char* f
     close(fd);
     return;
   }
-  char* current = nullptr;
+  char *current = nullptr;
   struct stat info;
   if (fstat(fd, &info) == 0) {
     char stored[news_store_token_size];

@@ -9,17 +9,17 @@ namespace {
 
 bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-bool is_drive(const wchar_t* p) {
+bool is_drive(const wchar_t *p) {
   return ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) && p[1] == L':';
 }
 
-size_t skip_name(const wchar_t* path, size_t at) {
+size_t skip_name(const wchar_t *path, size_t at) {
   while (path[at] && !is_separator(path[at])) ++at;
   return at;
 }
 
 // A server name, its separators and a share name.
-size_t skip_share(const wchar_t* path, size_t at) {
+size_t skip_share(const wchar_t *path, size_t at) {
   at = skip_name(path, at);
   while (is_separator(path[at])) ++at;
   return skip_name(path, at);
@@ -27,7 +27,7 @@ size_t skip_share(const wchar_t* path, size_t at) {
 
 }  // namespace
 
-size_t news_store_root_length(const wchar_t* path) {
+size_t news_store_root_length(const wchar_t *path) {
   // Long-path and device prefixes: "\\?\" and "\\.\".
   if (path[0] == L'\\' && path[1] == L'\\' && (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\') {
     if (wcsncmp(path + 4, L"UNC\\", 4) == 0) return skip_share(path, 8);
@@ -40,8 +40,8 @@ size_t news_store_root_length(const wchar_t* path) {
   return 0;
 }
 
-int news_store_make_folders(const char* const* components, size_t count, bool leave_out_last) {
-  wchar_t* path = news_store_path(components, count, leave_out_last);
+int news_store_make_folders(const char *const *components, size_t count, bool leave_out_last) {
+  wchar_t *path = news_store_path(components, count, leave_out_last);
   if (!path) return -1;
   int result = 0;
   size_t at = news_store_root_length(path);

@@ -9,12 +9,12 @@
 // the last when leave_out_last is set), as a new text to free(). Null when
 // neither XDG_CONFIG_HOME nor HOME gives an absolute folder, or any component
 // is unsafe (news_store_component_is_safe).
-char* news_store_posix_path(const char* const* components, size_t count, bool leave_out_last);
+char *news_store_posix_path(const char *const *components, size_t count, bool leave_out_last);
 
 // [any thread but audio] Creates every folder along that path, top down; existing ones
 // count as made. 0 on success, -1 when the path cannot be built or a folder
 // cannot be made.
-int news_store_posix_make_folders(const char* const* components, size_t count, bool leave_out_last);
+int news_store_posix_make_folders(const char *const *components, size_t count, bool leave_out_last);
 
 // [any thread but audio] Exclusive lock over the whole file, waiting as long as another
 // holder keeps it. 0 once held, -1 on failure.
@@ -26,7 +26,7 @@ void news_store_posix_unlock(int fd);
 
 // [any thread but audio] The whole content as a new text to free(), or null when it
 // cannot be read whole.
-char* news_store_posix_read_all(int fd);
+char *news_store_posix_read_all(int fd);
 
 // [any thread but audio] Empties the file and writes data; 0 when all of it reached the file.
-int news_store_posix_replace(int fd, const char* data);
+int news_store_posix_replace(int fd, const char *data);

@@ -9,7 +9,7 @@
 
 // The pieces joined as a new text to free(); null when it cannot be allocated
 // or is not strict UTF-8 (the page could never receive it).
-char* news_store_reply_text(const char* const* pieces, size_t count);
+char *news_store_reply_text(const char *const *pieces, size_t count);
 
 // Builds and sends the reply; false when it could not be sent (nothing is).
-bool news_store_reply(const news_store_replier* to, const char* const* pieces, size_t count);
+bool news_store_reply(const news_store_replier *to, const char *const *pieces, size_t count);

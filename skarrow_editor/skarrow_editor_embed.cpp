@@ -6,9 +6,9 @@
 namespace {
 
 // The parent's structure events: its size is ours, its end is ours too.
-GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer data) {
-  skarrow_editor* editor = static_cast<skarrow_editor*>(data);
-  const XEvent* event = static_cast<const XEvent*>(native);
+GdkFilterReturn on_x_event(GdkXEvent *native, GdkEvent *, gpointer data) {
+  skarrow_editor *editor = static_cast<skarrow_editor *>(data);
+  const XEvent *event = static_cast<const XEvent *>(native);
   if (event->xany.window != Window(editor->parent)) return GDK_FILTER_CONTINUE;
   if (event->type == ConfigureNotify && event->xconfigure.width > 0 && event->xconfigure.height > 0)
     gtk_window_resize(GTK_WINDOW(editor->window), event->xconfigure.width, event->xconfigure.height);
@@ -19,10 +19,10 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer data) {
 
 }  // namespace
 
-bool skarrow_editor_embed(skarrow_editor* editor) {
-  GdkDisplay* display = gdk_display_get_default();
+bool skarrow_editor_embed(skarrow_editor *editor) {
+  GdkDisplay *display = gdk_display_get_default();
   if (!GDK_IS_X11_DISPLAY(display)) return false;
-  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  Display *x = GDK_DISPLAY_XDISPLAY(display);
   Window parent = Window(editor->parent);
   gdk_x11_display_error_trap_push(display);
   XWindowAttributes attributes;

@@ -20,7 +20,7 @@ namespace {
 constexpr int module_fd = 3;
 
 gboolean on_socket(gint fd, GIOCondition, gpointer data) {
-  skarrow_editor* editor = static_cast<skarrow_editor*>(data);
+  skarrow_editor *editor = static_cast<skarrow_editor *>(data);
   char buffer[4096];
   ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return G_SOURCE_CONTINUE;
@@ -30,7 +30,7 @@ gboolean on_socket(gint fd, GIOCondition, gpointer data) {
   }
   // A line longer than any message: the module's side is broken.
   if (!editor_frame_feed(editor->reader, buffer, size_t(n),
-                         [&](const char* message) { skarrow_editor_page_post(editor, message); })) {
+                         [&](const char *message) { skarrow_editor_page_post(editor, message); })) {
     skarrow_editor_quit(editor, 2);
     return G_SOURCE_REMOVE;
   }
@@ -39,27 +39,28 @@ gboolean on_socket(gint fd, GIOCondition, gpointer data) {
 
 }  // namespace
 
-void skarrow_editor_quit(skarrow_editor* editor, int code) {
+void skarrow_editor_quit(skarrow_editor *editor, int code) {
   if (editor->exit_code < 0) editor->exit_code = code;
   gtk_main_quit();
 }
 
-void skarrow_editor_send(skarrow_editor* editor, const char* message) {
+void skarrow_editor_send(skarrow_editor *editor, const char *message) {
   if (editor->fd < 0 || editor_frame_send(editor->fd, message)) return;
   close(editor->fd);
   editor->fd = -1;
   skarrow_editor_quit(editor, 2);
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc != 4) return 1;
   skarrow_editor editor{};
   editor.fd = module_fd;
   editor.exit_code = -1;
-  char* end = nullptr;
+  char *end = nullptr;
   editor.parent = strtoul(argv[1], &end, 16);
   int width = 0, height = 0;
-  if (!editor.parent || *end || sscanf(argv[2], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return 1;
+  if (!editor.parent || *end || sscanf(argv[2], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
+    return 1;
   // Embedding is an X11 matter, whatever the session offers otherwise.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return 1;

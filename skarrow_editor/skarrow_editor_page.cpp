@@ -35,9 +35,9 @@ constexpr char bridge_script[] = R"js((() => {
 })();)js";
 
 // A JavaScript string literal of UTF-8 text.
-std::string quoted(const char* text) {
+std::string quoted(const char *text) {
   std::string out = "\"";
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+  for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c) {
     if (*c == '"' || *c == '\\') {
       out += '\\';
       out += char(*c);
@@ -53,17 +53,17 @@ std::string quoted(const char* text) {
 }
 
 // The news store's replies: "m " and the text, to the page.
-void send_text(void* context, const char* text) {
-  skarrow_editor_page_post(static_cast<skarrow_editor*>(context), (std::string("m ") + text).c_str());
+void send_text(void *context, const char *text) {
+  skarrow_editor_page_post(static_cast<skarrow_editor *>(context), (std::string("m ") + text).c_str());
 }
 
 // Page messages: strings only, as on Windows; texts go to the news store
 // here, everything else to the module, which keeps the values.
-void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  skarrow_editor* editor = static_cast<skarrow_editor*>(data);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
+void on_page_message(WebKitUserContentManager *, WebKitJavascriptResult *result, gpointer data) {
+  skarrow_editor *editor = static_cast<skarrow_editor *>(data);
+  JSCValue *value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
-  char* text = jsc_value_to_string(value);
+  char *text = jsc_value_to_string(value);
   editor_page_message message = editor_protocol_read(text, UINT64_MAX);
   if (message.kind == editor_page_text) {
     news_store_handle_message(message.text, send_text, editor);
@@ -78,13 +78,13 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
 
 // The page itself loads in the view; links a page may open leave for the
 // desktop's handler, every other address opens nothing.
-gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean on_decide_policy(WebKitWebView *view, WebKitPolicyDecision *decision, WebKitPolicyDecisionType type,
                           gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  WebKitNavigationAction* action =
+  WebKitNavigationAction *action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const char* page = webkit_web_view_get_uri(view);
+  const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const char *page = webkit_web_view_get_uri(view);
   bool own = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
              (!page || strcmp(page, "about:blank") == 0 || strncmp(uri, "file:", 5) == 0);
   if (own) return FALSE;
@@ -93,24 +93,25 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   return TRUE;
 }
 
-void run_script(WebKitWebView* view, const std::string& script) {
-  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
-                                      nullptr);
+void run_script(WebKitWebView *view, const std::string &script) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
 }  // namespace
 
-WebKitWebView* skarrow_editor_page_create(skarrow_editor* editor) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+WebKitWebView *skarrow_editor_page_create(skarrow_editor *editor) {
+  WebKitUserContentManager *content = webkit_user_content_manager_new();
+  WebKitUserScript *script =
+      webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   g_signal_connect(content, "script-message-received::skarrow", G_CALLBACK(on_page_message), editor);
   webkit_user_content_manager_register_script_message_handler(content, "skarrow");
-  WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+  WebKitWebView *view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
   g_object_unref(content);
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  WebKitSettings *settings = webkit_web_view_get_settings(view);
   // Drawn in software: a plug-in host's machine may have no usable GPU (and a
   // virtual display has none).
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -118,17 +119,15 @@ WebKitWebView* skarrow_editor_page_create(skarrow_editor* editor) {
   return view;
 }
 
-bool skarrow_editor_page_load(skarrow_editor* editor, const char* page_path) {
-  char* uri = g_filename_to_uri(page_path, nullptr, nullptr);
+bool skarrow_editor_page_load(skarrow_editor *editor, const char *page_path) {
+  char *uri = g_filename_to_uri(page_path, nullptr, nullptr);
   if (!uri) return false;
   webkit_web_view_load_uri(editor->view, uri);
   g_free(uri);
   return true;
 }
 
-void skarrow_editor_page_post(skarrow_editor* editor, const char* message) {
+void skarrow_editor_page_post(skarrow_editor *editor, const char *message) {
   if (!g_utf8_validate(message, -1, nullptr)) return;
   run_script(editor->view, "window.__skarrow_deliver && window.__skarrow_deliver(" + quoted(message) + ")");
 }
-
-

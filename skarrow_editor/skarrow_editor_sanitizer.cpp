@@ -1,6 +1,6 @@
 // Sanitizer builds only: allocations that GTK, WebKitGTK and the libraries
 // beneath them keep until the process ends are theirs, not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" const char *__lsan_default_suppressions() {
   return "leak:libdbus-1.so\n"
          "leak:libfontconfig.so\n"
          "leak:libglib-2.0.so\n"

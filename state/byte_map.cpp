@@ -21,8 +21,10 @@ void byte_map_free(byte_map *map) {
     } else {
       byte_map_node *parent = node->parent;
       if (parent) {
-        if (parent->left == node) parent->left = nullptr;
-        else parent->right = nullptr;
+        if (parent->left == node)
+          parent->left = nullptr;
+        else
+          parent->right = nullptr;
       }
       std::free(node->entry);
       std::free(node);
@@ -66,8 +68,10 @@ static void node_replace_in_parent(byte_map_node *node, byte_map_node *replaceme
   byte_map_node *parent = node->parent;
   replacement->parent = parent;
   if (parent) {
-    if (parent->left == node) parent->left = replacement;
-    else parent->right = replacement;
+    if (parent->left == node)
+      parent->left = replacement;
+    else
+      parent->right = replacement;
   }
 }
 
@@ -190,8 +194,7 @@ int byte_map_insert(byte_map *map, const void *key, size_t key_length, const voi
   return 0;
 }
 
-const void *byte_map_find(const byte_map *map, const void *key, size_t key_length,
-                          size_t *value_length) {
+const void *byte_map_find(const byte_map *map, const void *key, size_t key_length, size_t *value_length) {
   byte_map_entry probe = {key_length, 0, static_cast<const uint8_t *>(key), nullptr};
   const byte_map_node *at = map->root;
   while (at) {

@@ -28,8 +28,8 @@ struct byte_map {
 };
 
 // Returns non-zero to stop the walk; that value is returned by byte_map_for_each.
-using byte_map_visitor = int (*)(const void *key, size_t key_length, const void *value,
-                                 size_t value_length, void *user);
+using byte_map_visitor = int (*)(const void *key, size_t key_length, const void *value, size_t value_length,
+                                 void *user);
 
 // An empty map, or null when memory runs out.
 byte_map *byte_map_create();
@@ -46,8 +46,7 @@ int byte_map_insert(byte_map *map, const void *key, size_t key_length, const voi
 
 // The value of an entry with an equal key and its length through
 // value_length, or null (value_length untouched) when there is none.
-const void *byte_map_find(const byte_map *map, const void *key, size_t key_length,
-                          size_t *value_length);
+const void *byte_map_find(const byte_map *map, const void *key, size_t key_length, size_t *value_length);
 
 // Visits every entry in ascending key order without allocating. The visitor
 // must not change the map.

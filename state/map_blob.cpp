@@ -19,8 +19,8 @@ uint32_t map_blob_get_u32(const uint8_t *at) {
   return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
 }
 
-int map_blob_write_record(const void *key, size_t key_length, const void *value,
-                          size_t value_length, void *user) {
+int map_blob_write_record(const void *key, size_t key_length, const void *value, size_t value_length,
+                          void *user) {
   auto *writer = static_cast<map_blob_writer *>(user);
   // Refuse what the reader would not give back: lengths beyond 32 bits, an
   // empty key.

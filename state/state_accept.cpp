@@ -7,8 +7,7 @@
 int state_accept(const state_archive *archive, float values[parameter_count]) {
   size_t id_length = 0;
   const void *id = byte_map_find(archive->info, "id", 2, &id_length);
-  if (!id || id_length != std::strlen(state_bundle_id) ||
-      std::memcmp(id, state_bundle_id, id_length) != 0) {
+  if (!id || id_length != std::strlen(state_bundle_id) || std::memcmp(id, state_bundle_id, id_length) != 0) {
     errno = EINVAL;
     return -1;
   }
@@ -23,8 +22,8 @@ int state_accept(const state_archive *archive, float values[parameter_count]) {
       return -1;
     }
     const auto *bytes = static_cast<const uint8_t *>(value);
-    uint32_t bits = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                    uint32_t{bytes[3]} << 24;
+    uint32_t bits =
+        uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
     std::memcpy(&accepted[i], &bits, 4);
     if (std::isnan(accepted[i])) {
       errno = EINVAL;

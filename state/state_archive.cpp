@@ -18,8 +18,7 @@ bool state_name_is(const void *name, size_t length, const char *text) {
   return length == std::strlen(text) && std::memcmp(name, text, length) == 0;
 }
 
-int state_copy_entry(const void *key, size_t key_length, const void *value, size_t value_length,
-                     void *user) {
+int state_copy_entry(const void *key, size_t key_length, const void *value, size_t value_length, void *user) {
   return byte_map_insert(static_cast<byte_map *>(user), key, key_length, value, value_length) != 0;
 }
 
@@ -29,8 +28,7 @@ struct state_extras_copy {
   const char *const *skip;
 };
 
-int state_copy_extra(const void *key, size_t key_length, const void *value, size_t value_length,
-                     void *user) {
+int state_copy_extra(const void *key, size_t key_length, const void *value, size_t value_length, void *user) {
   auto *copy = static_cast<state_extras_copy *>(user);
   for (const char *const *name = copy->skip; *name; ++name)
     if (state_name_is(key, key_length, *name)) return 0;
@@ -70,8 +68,7 @@ uint8_t *state_inner_write(const state_archive *archive, size_t *size) {
   uint8_t *parameters = map_blob_write(archive->parameters, &parameters_size);
   byte_map *inner = byte_map_create();
   if (info && parameters && inner &&
-      byte_map_insert(inner, state_version_name, std::strlen(state_version_name), state_version,
-                      3) == 0 &&
+      byte_map_insert(inner, state_version_name, std::strlen(state_version_name), state_version, 3) == 0 &&
       byte_map_insert(inner, state_info_name, std::strlen(state_info_name), info, info_size) == 0 &&
       byte_map_insert(inner, state_parameters_name, std::strlen(state_parameters_name), parameters,
                       parameters_size) == 0 &&
@@ -93,8 +90,7 @@ int state_archive_init(state_archive *archive) {
   archive->parameters = byte_map_create();
   archive->inner_extras = byte_map_create();
   archive->outer_extras = byte_map_create();
-  if (archive->info && archive->parameters && archive->inner_extras && archive->outer_extras)
-    return 0;
+  if (archive->info && archive->parameters && archive->inner_extras && archive->outer_extras) return 0;
   state_archive_free(archive);
   return -1;
 }
@@ -113,8 +109,7 @@ uint8_t *state_archive_write(const state_archive *archive, size_t *size) {
   if (!inner) return nullptr;
   uint8_t *result = nullptr;
   byte_map *outer = byte_map_create();
-  if (outer &&
-      byte_map_insert(outer, state_dsp_name, std::strlen(state_dsp_name), inner, inner_size) == 0 &&
+  if (outer && byte_map_insert(outer, state_dsp_name, std::strlen(state_dsp_name), inner, inner_size) == 0 &&
       byte_map_for_each(archive->outer_extras, state_copy_entry, outer) == 0)
     result = tar_write(outer, size);
   byte_map_free(outer);
@@ -123,8 +118,8 @@ uint8_t *state_archive_write(const state_archive *archive, size_t *size) {
 }
 
 int state_archive_read(state_archive *archive, const void *data, size_t length) {
-  static const char *const inner_known[] = {state_version_name, state_info_name,
-                                            state_parameters_name, nullptr};
+  static const char *const inner_known[] = {state_version_name, state_info_name, state_parameters_name,
+                                            nullptr};
   static const char *const outer_known[] = {state_dsp_name, nullptr};
 
   *archive = state_archive{};
@@ -140,8 +135,7 @@ int state_archive_read(state_archive *archive, const void *data, size_t length) 
   inner = tar_read(dsp, dsp_size);
   if (!inner) goto failed_errno;
   version = state_find(inner, state_version_name, &version_size);
-  if (!version || !state_version_accepted(static_cast<const uint8_t *>(version), version_size))
-    goto failed;
+  if (!version || !state_version_accepted(static_cast<const uint8_t *>(version), version_size)) goto failed;
   info = state_find(inner, state_info_name, &info_size);
   if (!info) goto failed;
   read.info = map_blob_read(info, info_size);

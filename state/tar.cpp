@@ -42,8 +42,7 @@ unsigned long long tar_checksum(const uint8_t *header) {
   return sum;
 }
 
-int tar_write_entry(const void *key, size_t key_length, const void *value, size_t value_length,
-                    void *user) {
+int tar_write_entry(const void *key, size_t key_length, const void *value, size_t value_length, void *user) {
   auto *writer = static_cast<tar_writer *>(user);
   // A name the reader would cut short (empty, an inner zero byte, no room
   // for its terminator) would not come back as written: refuse it.
@@ -116,8 +115,7 @@ static int tar_read_entries(byte_map *map, const uint8_t *bytes, size_t length) 
     }
     if (content_length >= tar_content_limit) return EINVAL;
     if (content_length > length - offset - tar_block) return EINVAL;
-    if (byte_map_insert(map, header, name_length, header + tar_block, content_length) != 0)
-      return ENOMEM;
+    if (byte_map_insert(map, header, name_length, header + tar_block, content_length) != 0) return ENOMEM;
     // The padding after the last content may be missing.
     size_t step = tar_block + tar_padded(content_length);
     if (step >= length - offset) break;

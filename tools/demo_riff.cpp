@@ -7,7 +7,8 @@ namespace {
 
 // A plucked string: a noise burst circulating in a delay line with a gentle
 // low-pass in the loop.
-void pluck(std::vector<float> &out, size_t start, float rate, float hz, float seconds, float level, uint32_t seed) {
+void pluck(std::vector<float> &out, size_t start, float rate, float hz, float seconds, float level,
+           uint32_t seed) {
   size_t period = size_t(rate / hz);
   std::vector<float> line(period);
   for (float &v : line) {
@@ -29,10 +30,12 @@ void pluck(std::vector<float> &out, size_t start, float rate, float hz, float se
 
 std::vector<float> demo_riff(float rate) {
   // E, G, A, then a turnaround: power chords (root and fifth) in eighths at 120 BPM.
-  struct note { float beat, root_hz, beats; };
+  struct note {
+    float beat, root_hz, beats;
+  };
   static const note riff[] = {
-      {0, 82.41f, 0.5f},  {0.5f, 82.41f, 0.5f},  {1, 98.0f, 0.5f},    {1.5f, 82.41f, 0.5f},
-      {2, 110.0f, 1},     {3, 98.0f, 0.5f},      {3.5f, 82.41f, 0.5f},
+      {0, 82.41f, 0.5f}, {0.5f, 82.41f, 0.5f}, {1, 98.0f, 0.5f},     {1.5f, 82.41f, 0.5f},
+      {2, 110.0f, 1},    {3, 98.0f, 0.5f},     {3.5f, 82.41f, 0.5f},
   };
   const float beat_seconds = 0.5f;
   const int bars = 5;

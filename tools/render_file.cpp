@@ -45,7 +45,8 @@ struct channel_engines {
 
 bool same_file(const std::string &a, const std::string &b) {
   struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // A progress bar on a terminal, and the real-time factor at the end.
@@ -87,7 +88,8 @@ int fail(std::string *error, const std::string &message) {
 }  // namespace
 
 int render_sound_file(const render_options &o, std::string *error) {
-  if (same_file(o.input_path, o.output_path)) return fail(error, "OUT is the same file as IN; refusing to overwrite the input");
+  if (same_file(o.input_path, o.output_path))
+    return fail(error, "OUT is the same file as IN; refusing to overwrite the input");
   SF_INFO in_info{};
   sndfile_ptr in(sf_open(o.input_path.c_str(), SFM_READ, &in_info));
   if (!in) return fail(error, "cannot read " + o.input_path + ": " + sf_strerror(nullptr));
@@ -124,7 +126,8 @@ int render_sound_file(const render_options &o, std::string *error) {
 }
 
 int render_raw_file(const render_options &o, std::string *error) {
-  if (same_file(o.input_path, o.output_path)) return fail(error, "OUT is the same file as IN; refusing to overwrite the input");
+  if (same_file(o.input_path, o.output_path))
+    return fail(error, "OUT is the same file as IN; refusing to overwrite the input");
   std::unique_ptr<FILE, int (*)(FILE *)> in(std::fopen(o.input_path.c_str(), "rb"), std::fclose);
   if (!in) return fail(error, "cannot read " + o.input_path);
   std::unique_ptr<FILE, int (*)(FILE *)> out(std::fopen(o.output_path.c_str(), "wb"), std::fclose);

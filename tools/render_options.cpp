@@ -87,7 +87,8 @@ bool render_options_parse(int argc, const char *const *argv, render_options *o, 
         o->block = unsigned(v);
       } else if (!std::strcmp(name, "raw")) {
         if (!parse_number(text, &v) || v < 1000 || v > 768000) {
-          *error = describe("--%s must be a sample rate from %g to %g Hz (got '%s')", "raw", 1000, 768000, text);
+          *error =
+              describe("--%s must be a sample rate from %g to %g Hz (got '%s')", "raw", 1000, 768000, text);
           return false;
         }
         o->raw_rate = float(v);

@@ -9,8 +9,8 @@ struct render_options {
   float values[parameter_count];  // plain parameter values, index order
   unsigned block = 512;           // frames per engine_process call
   bool float_output = false;
-  float raw_rate = 0;             // > 0: headerless little-endian float mono at this rate
-  std::string demo_path;          // --demo OUT
+  float raw_rate = 0;     // > 0: headerless little-endian float mono at this rate
+  std::string demo_path;  // --demo OUT
   std::string input_path;
   std::string output_path;
   bool help = false;

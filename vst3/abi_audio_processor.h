@@ -26,11 +26,11 @@ struct AudioBusBuffers {
 
 // The host's parameter changes, read inside process.
 struct IParamValueQueueVtbl {
-  FUnknownVtbl unknown;  // [any thread]
-  ParamID (*getParameterId)(void *self);  // [audio thread]
-  int32_t (*getPointCount)(void *self);  // [audio thread]
+  FUnknownVtbl unknown;                                                                      // [any thread]
+  ParamID (*getParameterId)(void *self);                                                     // [audio thread]
+  int32_t (*getPointCount)(void *self);                                                      // [audio thread]
   tresult (*getPoint)(void *self, int32_t index, int32_t *sampleOffset, ParamValue *value);  // [audio thread]
-  tresult (*addPoint)(void *self, int32_t sampleOffset, ParamValue value, int32_t *index);  // [audio thread]
+  tresult (*addPoint)(void *self, int32_t sampleOffset, ParamValue value, int32_t *index);   // [audio thread]
 };
 
 struct IParamValueQueue {
@@ -38,9 +38,9 @@ struct IParamValueQueue {
 };
 
 struct IParameterChangesVtbl {
-  FUnknownVtbl unknown;  // [any thread]
-  int32_t (*getParameterCount)(void *self);  // [audio thread]
-  IParamValueQueue *(*getParameterData)(void *self, int32_t index);  // [audio thread]
+  FUnknownVtbl unknown;                                                                  // [any thread]
+  int32_t (*getParameterCount)(void *self);                                              // [audio thread]
+  IParamValueQueue *(*getParameterData)(void *self, int32_t index);                      // [audio thread]
   IParamValueQueue *(*addParameterData)(void *self, const ParamID *id, int32_t *index);  // [audio thread]
 };
 
@@ -67,24 +67,29 @@ static_assert(sizeof(ProcessSetup) == 24 && offsetof(ProcessSetup, sampleRate) =
 static_assert(sizeof(AudioBusBuffers) == 24 && offsetof(AudioBusBuffers, silenceFlags) == 8 &&
               offsetof(AudioBusBuffers, channelBuffers32) == 16);
 static_assert(sizeof(ProcessData) == 80 && offsetof(ProcessData, inputs) == 24 &&
-              offsetof(ProcessData, inputParameterChanges) == 40 && offsetof(ProcessData, processContext) == 72);
+              offsetof(ProcessData, inputParameterChanges) == 40 &&
+              offsetof(ProcessData, processContext) == 72);
 
 struct IAudioProcessorVtbl {
   FUnknownVtbl unknown;  // [any thread]
   tresult (*setBusArrangements)(void *self, SpeakerArrangement *inputs, int32_t numIns,
-                                SpeakerArrangement *outputs, int32_t numOuts);  // [main thread & (Initialized | Connected)]
+                                SpeakerArrangement *outputs,
+                                int32_t numOuts);  // [main thread & (Initialized | Connected)]
   // [main thread & (Initialized | Connected | Setup Done | Activated)]
   tresult (*getBusArrangement)(void *self, int32_t dir, int32_t index, SpeakerArrangement *arr);
-  tresult (*canProcessSampleSize)(void *self, int32_t symbolicSampleSize);  // [main thread & (Initialized | Connected)]
-  uint32_t (*getLatencySamples)(void *self);  // [main thread & (Initialized | Connected | Setup Done | Activated)]
+  tresult (*canProcessSampleSize)(void *self,
+                                  int32_t symbolicSampleSize);  // [main thread & (Initialized | Connected)]
+  uint32_t (*getLatencySamples)(
+      void *self);  // [main thread & (Initialized | Connected | Setup Done | Activated)]
   tresult (*setupProcessing)(void *self, ProcessSetup *setup);  // [main thread & (Initialized | Connected)]
-  tresult (*setProcessing)(void *self, TBool state);  // [main thread or audio thread & Activated]
-  tresult (*process)(void *self, ProcessData *data);  // [audio thread & Activated]
-  uint32_t (*getTailSamples)(void *self);  // [main thread & (Initialized | Connected | Setup Done | Activated)]
+  tresult (*setProcessing)(void *self, TBool state);            // [main thread or audio thread & Activated]
+  tresult (*process)(void *self, ProcessData *data);            // [audio thread & Activated]
+  uint32_t (*getTailSamples)(
+      void *self);  // [main thread & (Initialized | Connected | Setup Done | Activated)]
 };
 
 struct IProcessContextRequirementsVtbl {
-  FUnknownVtbl unknown;  // [any thread]
+  FUnknownVtbl unknown;                                   // [any thread]
   uint32_t (*getProcessContextRequirements)(void *self);  // [main thread]
 };
 

@@ -43,8 +43,8 @@ struct vst3_uid {
 constexpr vst3_uid vst3_make_uid(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4) {
   vst3_uid u{};
 #if defined(_WIN32)
-  const uint8_t head[8] = {uint8_t(l1), uint8_t(l1 >> 8), uint8_t(l1 >> 16), uint8_t(l1 >> 24),
-                           uint8_t(l2 >> 16), uint8_t(l2 >> 24), uint8_t(l2), uint8_t(l2 >> 8)};
+  const uint8_t head[8] = {uint8_t(l1),       uint8_t(l1 >> 8),  uint8_t(l1 >> 16), uint8_t(l1 >> 24),
+                           uint8_t(l2 >> 16), uint8_t(l2 >> 24), uint8_t(l2),       uint8_t(l2 >> 8)};
 #else
   const uint8_t head[8] = {uint8_t(l1 >> 24), uint8_t(l1 >> 16), uint8_t(l1 >> 8), uint8_t(l1),
                            uint8_t(l2 >> 24), uint8_t(l2 >> 16), uint8_t(l2 >> 8), uint8_t(l2)};
@@ -57,9 +57,7 @@ constexpr vst3_uid vst3_make_uid(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t
   return u;
 }
 
-inline bool vst3_uid_equal(const char *a, const vst3_uid &b) {
-  return a && std::memcmp(a, b.bytes, 16) == 0;
-}
+inline bool vst3_uid_equal(const char *a, const vst3_uid &b) { return a && std::memcmp(a, b.bytes, 16) == 0; }
 
 // Every interface table begins with these three functions. Each function
 // takes the interface pointer it was reached through as its first argument.
@@ -73,8 +71,8 @@ inline bool vst3_uid_equal(const char *a, const vst3_uid &b) {
 // that breaks the rule, a comment beside it says what we do.
 struct FUnknownVtbl {
   tresult (*queryInterface)(void *self, const char *iid, void **obj);  // [any thread]
-  uint32_t (*addRef)(void *self);  // [any thread]
-  uint32_t (*release)(void *self);  // [any thread]
+  uint32_t (*addRef)(void *self);                                      // [any thread]
+  uint32_t (*release)(void *self);                                     // [any thread]
 };
 
 struct FUnknown {
@@ -86,7 +84,7 @@ constexpr vst3_uid FUnknown_iid = vst3_make_uid(0x00000000, 0x00000000, 0xC00000
 // IPluginBase: the set-up pair shared by components and controllers.
 struct IPluginBaseSlots {
   tresult (*initialize)(void *self, FUnknown *context);  // [main thread & Created]
-  tresult (*terminate)(void *self);  // [main thread & Initialized]
+  tresult (*terminate)(void *self);                      // [main thread & Initialized]
 };
 
 constexpr vst3_uid IPluginBase_iid = vst3_make_uid(0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625);

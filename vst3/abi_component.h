@@ -23,15 +23,16 @@ struct BusInfo {
 static_assert(sizeof(BusInfo) == 276 && offsetof(BusInfo, name) == 12 && offsetof(BusInfo, busType) == 268);
 
 struct IComponentVtbl {
-  FUnknownVtbl unknown;  // [any thread]
-  IPluginBaseSlots base;  // [main thread]
+  FUnknownVtbl unknown;                                        // [any thread]
+  IPluginBaseSlots base;                                       // [main thread]
   tresult (*getControllerClassId)(void *self, char *classId);  // [main thread & (Initialized | Connected)]
-  tresult (*setIoMode)(void *self, int32_t mode);  // [main thread & (Initialized | Connected)]
+  tresult (*setIoMode)(void *self, int32_t mode);              // [main thread & (Initialized | Connected)]
   // [main thread & (Initialized | Connected | Setup Done | Activated)]
   int32_t (*getBusCount)(void *self, int32_t type, int32_t dir);
   tresult (*getBusInfo)(void *self, int32_t type, int32_t dir, int32_t index, BusInfo *bus);
   tresult (*getRoutingInfo)(void *self, void *inInfo, void *outInfo);
-  tresult (*activateBus)(void *self, int32_t type, int32_t dir, int32_t index, TBool state);  // [main thread & Setup Done]
+  tresult (*activateBus)(void *self, int32_t type, int32_t dir, int32_t index,
+                         TBool state);            // [main thread & Setup Done]
   tresult (*setActive)(void *self, TBool state);  // [main thread & Setup Done]
   // [main thread & (Initialized | Connected | Setup Done | Activated | Processing)]
   // Beyond the rule: hosts that save and restore from a thread of their own,

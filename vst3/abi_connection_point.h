@@ -5,10 +5,10 @@
 #include "abi_base.h"
 
 struct IConnectionPointVtbl {
-  FUnknownVtbl unknown;  // [any thread]
-  tresult (*connect)(void *self, void *other);  // [main thread]
+  FUnknownVtbl unknown;                            // [any thread]
+  tresult (*connect)(void *self, void *other);     // [main thread]
   tresult (*disconnect)(void *self, void *other);  // [main thread]
-  tresult (*notify)(void *self, void *message);  // [main thread]
+  tresult (*notify)(void *self, void *message);    // [main thread]
 };
 
 static_assert(sizeof(IConnectionPointVtbl) == 6 * sizeof(void *));

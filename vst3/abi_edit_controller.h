@@ -23,14 +23,15 @@ struct ParameterInfo {
 
 static_assert(sizeof(ParameterInfo) == 792 && offsetof(ParameterInfo, title) == 4 &&
               offsetof(ParameterInfo, units) == 516 && offsetof(ParameterInfo, stepCount) == 772 &&
-              offsetof(ParameterInfo, defaultNormalizedValue) == 776 && offsetof(ParameterInfo, flags) == 788);
+              offsetof(ParameterInfo, defaultNormalizedValue) == 776 &&
+              offsetof(ParameterInfo, flags) == 788);
 
 struct IComponentHandlerVtbl {
-  FUnknownVtbl unknown;  // [any thread]
-  tresult (*beginEdit)(void *self, ParamID id);  // [main thread]
+  FUnknownVtbl unknown;                                                        // [any thread]
+  tresult (*beginEdit)(void *self, ParamID id);                                // [main thread]
   tresult (*performEdit)(void *self, ParamID id, ParamValue valueNormalized);  // [main thread]
-  tresult (*endEdit)(void *self, ParamID id);  // [main thread]
-  tresult (*restartComponent)(void *self, int32_t flags);  // [main thread]
+  tresult (*endEdit)(void *self, ParamID id);                                  // [main thread]
+  tresult (*restartComponent)(void *self, int32_t flags);                      // [main thread]
 };
 
 struct IComponentHandler {
@@ -38,23 +39,23 @@ struct IComponentHandler {
 };
 
 struct IEditControllerVtbl {
-  FUnknownVtbl unknown;  // [any thread]
-  IPluginBaseSlots base;  // [main thread]
+  FUnknownVtbl unknown;                                       // [any thread]
+  IPluginBaseSlots base;                                      // [main thread]
   tresult (*setComponentState)(void *self, IBStream *state);  // [main thread & Connected]
-  tresult (*setState)(void *self, IBStream *state);  // [main thread]
-  tresult (*getState)(void *self, IBStream *state);  // [main thread]
-  int32_t (*getParameterCount)(void *self);  // [main thread]
+  tresult (*setState)(void *self, IBStream *state);           // [main thread]
+  tresult (*getState)(void *self, IBStream *state);           // [main thread]
+  int32_t (*getParameterCount)(void *self);                   // [main thread]
   tresult (*getParameterInfo)(void *self, int32_t paramIndex, ParameterInfo *info);  // [main thread]
   tresult (*getParamStringByValue)(void *self, ParamID id, ParamValue valueNormalized,
                                    char16 *string);  // [main thread]
   tresult (*getParamValueByString)(void *self, ParamID id, char16 *string,
-                                   ParamValue *valueNormalized);  // [main thread]
+                                   ParamValue *valueNormalized);                             // [main thread]
   ParamValue (*normalizedParamToPlain)(void *self, ParamID id, ParamValue valueNormalized);  // [main thread]
-  ParamValue (*plainParamToNormalized)(void *self, ParamID id, ParamValue plainValue);  // [main thread]
-  ParamValue (*getParamNormalized)(void *self, ParamID id);  // [main thread]
-  tresult (*setParamNormalized)(void *self, ParamID id, ParamValue value);  // [main thread]
-  tresult (*setComponentHandler)(void *self, IComponentHandler *handler);  // [main thread]
-  FUnknown *(*createView)(void *self, const char *name);  // [main thread]
+  ParamValue (*plainParamToNormalized)(void *self, ParamID id, ParamValue plainValue);       // [main thread]
+  ParamValue (*getParamNormalized)(void *self, ParamID id);                                  // [main thread]
+  tresult (*setParamNormalized)(void *self, ParamID id, ParamValue value);                   // [main thread]
+  tresult (*setComponentHandler)(void *self, IComponentHandler *handler);                    // [main thread]
+  FUnknown *(*createView)(void *self, const char *name);                                     // [main thread]
 };
 
 struct IMidiMappingVtbl {

@@ -63,15 +63,16 @@ constexpr uint32_t kDistributable = 1 << 0;
 struct IPluginFactory3Vtbl {
   FUnknownVtbl unknown;  // [any thread]
   // IPluginFactory
-  tresult (*getFactoryInfo)(void *self, PFactoryInfo *info);  // [any thread but audio]
-  int32_t (*countClasses)(void *self);  // [any thread but audio]
+  tresult (*getFactoryInfo)(void *self, PFactoryInfo *info);             // [any thread but audio]
+  int32_t (*countClasses)(void *self);                                   // [any thread but audio]
   tresult (*getClassInfo)(void *self, int32_t index, PClassInfo *info);  // [any thread but audio]
-  tresult (*createInstance)(void *self, const char *cid, const char *iid, void **obj);  // [any thread but audio]
+  tresult (*createInstance)(void *self, const char *cid, const char *iid,
+                            void **obj);  // [any thread but audio]
   // IPluginFactory2
   tresult (*getClassInfo2)(void *self, int32_t index, PClassInfo2 *info);  // [any thread but audio]
   // IPluginFactory3
   tresult (*getClassInfoUnicode)(void *self, int32_t index, PClassInfoW *info);  // [any thread but audio]
-  tresult (*setHostContext)(void *self, FUnknown *context);  // [any thread but audio]
+  tresult (*setHostContext)(void *self, FUnknown *context);                      // [any thread but audio]
 };
 
 static_assert(sizeof(IPluginFactory3Vtbl) == 10 * sizeof(void *));

@@ -17,19 +17,19 @@ static_assert(sizeof(ViewRect) == 16 && offsetof(ViewRect, right) == 8);
 struct IPlugFrame;
 
 struct IPlugViewVtbl {
-  FUnknownVtbl unknown;  // [any thread]
-  tresult (*isPlatformTypeSupported)(void *self, FIDString type);  // [main thread]
-  tresult (*attached)(void *self, void *parent, FIDString type);  // [main thread]
-  tresult (*removed)(void *self);  // [main thread]
-  tresult (*onWheel)(void *self, float distance);  // [main thread]
+  FUnknownVtbl unknown;                                                              // [any thread]
+  tresult (*isPlatformTypeSupported)(void *self, FIDString type);                    // [main thread]
+  tresult (*attached)(void *self, void *parent, FIDString type);                     // [main thread]
+  tresult (*removed)(void *self);                                                    // [main thread]
+  tresult (*onWheel)(void *self, float distance);                                    // [main thread]
   tresult (*onKeyDown)(void *self, char16 key, int16_t keyCode, int16_t modifiers);  // [main thread]
-  tresult (*onKeyUp)(void *self, char16 key, int16_t keyCode, int16_t modifiers);  // [main thread]
-  tresult (*getSize)(void *self, ViewRect *size);  // [main thread]
-  tresult (*onSize)(void *self, ViewRect *newSize);  // [main thread]
-  tresult (*onFocus)(void *self, TBool state);  // [main thread]
-  tresult (*setFrame)(void *self, IPlugFrame *frame);  // [main thread]
-  tresult (*canResize)(void *self);  // [main thread]
-  tresult (*checkSizeConstraint)(void *self, ViewRect *rect);  // [main thread]
+  tresult (*onKeyUp)(void *self, char16 key, int16_t keyCode, int16_t modifiers);    // [main thread]
+  tresult (*getSize)(void *self, ViewRect *size);                                    // [main thread]
+  tresult (*onSize)(void *self, ViewRect *newSize);                                  // [main thread]
+  tresult (*onFocus)(void *self, TBool state);                                       // [main thread]
+  tresult (*setFrame)(void *self, IPlugFrame *frame);                                // [main thread]
+  tresult (*canResize)(void *self);                                                  // [main thread]
+  tresult (*checkSizeConstraint)(void *self, ViewRect *rect);                        // [main thread]
 };
 
 struct IPlugView {
@@ -37,7 +37,7 @@ struct IPlugView {
 };
 
 struct IPlugFrameVtbl {
-  FUnknownVtbl unknown;  // [any thread]
+  FUnknownVtbl unknown;                                                   // [any thread]
   tresult (*resizeView)(void *self, IPlugView *view, ViewRect *newSize);  // [main thread]
 };
 

@@ -6,12 +6,12 @@
 #include "abi_base.h"
 
 struct IEventHandlerVtbl {
-  FUnknownVtbl unknown;  // [any thread]
+  FUnknownVtbl unknown;                   // [any thread]
   void (*onFDIsSet)(void *self, int fd);  // [main thread] the descriptor is readable
 };
 
 struct ITimerHandlerVtbl {
-  FUnknownVtbl unknown;  // [any thread]
+  FUnknownVtbl unknown;         // [any thread]
   void (*onTimer)(void *self);  // [main thread]
 };
 
@@ -25,11 +25,11 @@ struct ITimerHandler {
 
 // The host's; the view calls it only from the host's UI thread.
 struct IRunLoopVtbl {
-  FUnknownVtbl unknown;  // [any thread]
-  tresult (*registerEventHandler)(void *self, IEventHandler *handler, int fd);  // [main thread]
-  tresult (*unregisterEventHandler)(void *self, IEventHandler *handler);  // [main thread]
+  FUnknownVtbl unknown;                                                                 // [any thread]
+  tresult (*registerEventHandler)(void *self, IEventHandler *handler, int fd);          // [main thread]
+  tresult (*unregisterEventHandler)(void *self, IEventHandler *handler);                // [main thread]
   tresult (*registerTimer)(void *self, ITimerHandler *handler, uint64_t milliseconds);  // [main thread]
-  tresult (*unregisterTimer)(void *self, ITimerHandler *handler);  // [main thread]
+  tresult (*unregisterTimer)(void *self, ITimerHandler *handler);                       // [main thread]
 };
 
 struct IRunLoop {

@@ -19,7 +19,8 @@ struct UnitInfo {
   ProgramListID programListId;  // kNoProgramListId: no programs
 };
 
-static_assert(sizeof(UnitInfo) == 268 && offsetof(UnitInfo, name) == 8 && offsetof(UnitInfo, programListId) == 264);
+static_assert(sizeof(UnitInfo) == 268 && offsetof(UnitInfo, name) == 8 &&
+              offsetof(UnitInfo, programListId) == 264);
 
 struct ProgramListInfo {
   ProgramListID id;
@@ -31,18 +32,19 @@ static_assert(sizeof(ProgramListInfo) == 264 && offsetof(ProgramListInfo, name) 
               offsetof(ProgramListInfo, programCount) == 260);
 
 struct IUnitInfoVtbl {
-  FUnknownVtbl unknown;  // [any thread]
-  int32_t (*getUnitCount)(void *self);  // [main thread]
-  tresult (*getUnitInfo)(void *self, int32_t unitIndex, UnitInfo *info);  // [main thread]
-  int32_t (*getProgramListCount)(void *self);  // [main thread]
+  FUnknownVtbl unknown;                                                                 // [any thread]
+  int32_t (*getUnitCount)(void *self);                                                  // [main thread]
+  tresult (*getUnitInfo)(void *self, int32_t unitIndex, UnitInfo *info);                // [main thread]
+  int32_t (*getProgramListCount)(void *self);                                           // [main thread]
   tresult (*getProgramListInfo)(void *self, int32_t listIndex, ProgramListInfo *info);  // [main thread]
-  tresult (*getProgramName)(void *self, ProgramListID listId, int32_t programIndex, char16 *name);  // [main thread]
+  tresult (*getProgramName)(void *self, ProgramListID listId, int32_t programIndex,
+                            char16 *name);  // [main thread]
   tresult (*getProgramInfo)(void *self, ProgramListID listId, int32_t programIndex, const char *attributeId,
-                            char16 *attributeValue);  // [main thread]
+                            char16 *attributeValue);                                        // [main thread]
   tresult (*hasProgramPitchNames)(void *self, ProgramListID listId, int32_t programIndex);  // [main thread]
   tresult (*getProgramPitchName)(void *self, ProgramListID listId, int32_t programIndex, int16_t midiPitch,
-                                 char16 *name);  // [main thread]
-  UnitID (*getSelectedUnit)(void *self);  // [main thread]
+                                 char16 *name);      // [main thread]
+  UnitID (*getSelectedUnit)(void *self);             // [main thread]
   tresult (*selectUnit)(void *self, UnitID unitId);  // [main thread]
   tresult (*getUnitByBus)(void *self, int32_t type, int32_t dir, int32_t busIndex, int32_t channel,
                           UnitID *unitId);  // [main thread]

@@ -30,10 +30,20 @@ struct class_record {
 };
 
 inline constexpr class_record class_records[2] = {
-    {{0xC3FE697A, 0x631D254B, 0xF4D1ACF6, 0xA95B5D9B}, "Audio Module Class", "Skarrow", kDistributable,
-     "Fx|Distortion", "VST 3.8.0 | Pellix", "VST 3.8.0"},
-    {{0x24C3D268, 0x348ADA98, 0x82389139, 0x6FC3F4EA}, "Component Controller Class", "Skarrow Controller", 0, "",
-     "VST VST 3.8.0 | Pellix", "VST 3.8.0"},
+    {{0xC3FE697A, 0x631D254B, 0xF4D1ACF6, 0xA95B5D9B},
+     "Audio Module Class",
+     "Skarrow",
+     kDistributable,
+     "Fx|Distortion",
+     "VST 3.8.0 | Pellix",
+     "VST 3.8.0"},
+    {{0x24C3D268, 0x348ADA98, 0x82389139, 0x6FC3F4EA},
+     "Component Controller Class",
+     "Skarrow Controller",
+     0,
+     "",
+     "VST VST 3.8.0 | Pellix",
+     "VST 3.8.0"},
 };
 
 constexpr vst3_uid class_uid(const class_record &r) {

@@ -234,7 +234,9 @@ FUnknown *create_view(void *self, const char *name) {
 
 // --- IMidiMapping: no MIDI controller is mapped ---
 
-tresult get_midi_controller_assignment(void *, int32_t, int16_t, int16_t, ParamID *) { return kInvalidArgument; }
+tresult get_midi_controller_assignment(void *, int32_t, int16_t, int16_t, ParamID *) {
+  return kInvalidArgument;
+}
 
 const IEditControllerVtbl edit_controller_vtbl = {
     object_unknown<kind, controller_face_edit_controller>,
@@ -279,7 +281,8 @@ int controller_add_view(controller *c, plug_view *view) {
       c->views[i] = view;
       return 0;
     }
-  plug_view **grown = static_cast<plug_view **>(std::realloc(c->views, sizeof(plug_view *) * (c->view_count + 1)));
+  plug_view **grown =
+      static_cast<plug_view **>(std::realloc(c->views, sizeof(plug_view *) * (c->view_count + 1)));
   if (!grown) return -1;
   c->views = grown;
   c->views[c->view_count++] = view;

@@ -26,17 +26,18 @@ struct controller {
   const IMidiMappingVtbl *midi_mapping_face;
   const IConnectionPointVtbl *connection_point_face;
   const IUnitInfoVtbl *unit_info_face;
-  int32_t refcount;  // changed only through refcount.h, from any thread
-  FUnknown *host_context;  // not counted
-  double values[parameter_count];  // plain values by parameter index
+  int32_t refcount;                      // changed only through refcount.h, from any thread
+  FUnknown *host_context;                // not counted
+  double values[parameter_count];        // plain values by parameter index
   IComponentHandler *component_handler;  // one reference held
-  plug_view **views;  // a slot is null once its view has gone
-  int32_t view_count;  // never shrinks
-  int32_t program;  // the program last loaded through the program parameter
+  plug_view **views;                     // a slot is null once its view has gone
+  int32_t view_count;                    // never shrinks
+  int32_t program;                       // the program last loaded through the program parameter
 };
 
 static_assert(offsetof(controller, midi_mapping_face) == controller_face_midi_mapping * sizeof(void *) &&
-              offsetof(controller, connection_point_face) == controller_face_connection_point * sizeof(void *) &&
+              offsetof(controller, connection_point_face) ==
+                  controller_face_connection_point * sizeof(void *) &&
               offsetof(controller, unit_info_face) == controller_face_unit_info * sizeof(void *));
 
 // A new controller with reference count 1 and default values, or null when
@@ -57,4 +58,3 @@ void controller_forget_view(controller *c, plug_view *view);
 // view except one (null: all of them). A value one view sets reaches the
 // others' pages as a host's value does.
 void controller_show_value(controller *c, int index, const plug_view *except);
-

@@ -45,4 +45,6 @@ extern "C" __attribute__((visibility("default"))) bool ModuleExit() {
 }
 
 // [any thread but audio & between ModuleEntry and ModuleExit]
-extern "C" __attribute__((visibility("default"))) IPluginFactory3 *GetPluginFactory() { return &plugin_factory; }
+extern "C" __attribute__((visibility("default"))) IPluginFactory3 *GetPluginFactory() {
+  return &plugin_factory;
+}

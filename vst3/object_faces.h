@@ -21,8 +21,8 @@ struct object_face {
 // What the shared code knows of one kind of object.
 struct object_kind {
   const object_face *faces;
-  int face_count;          // entries in faces
-  size_t refcount_offset;  // of the record's int32_t reference count
+  int face_count;                       // entries in faces
+  size_t refcount_offset;               // of the record's int32_t reference count
   void (*final_release)(void *object);  // the count reached 0: close and free
 };
 
@@ -63,5 +63,5 @@ uint32_t object_face_release(void *self) {
 
 // The FUnknown slots of one face of one kind of object.
 template <const object_kind &kind, int face>
-constexpr FUnknownVtbl object_unknown = {object_face_query_interface<kind, face>, object_face_add_ref<kind, face>,
-                                         object_face_release<kind, face>};
+constexpr FUnknownVtbl object_unknown = {object_face_query_interface<kind, face>,
+                                         object_face_add_ref<kind, face>, object_face_release<kind, face>};

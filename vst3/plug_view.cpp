@@ -144,7 +144,9 @@ plug_view *plug_view_create(controller *owner) {
   return v;
 }
 
-void plug_view_send_value(plug_view *view, int index, float value) { plug_view_editor_send(view, index, value); }
+void plug_view_send_value(plug_view *view, int index, float value) {
+  plug_view_editor_send(view, index, value);
+}
 
 void plug_view_forget_controller(plug_view *view) { view->controller = nullptr; }
 
@@ -155,6 +157,12 @@ void plug_view_end_gestures(plug_view *view) {
   });
 }
 
-void plug_view_param_begin(void *view, uint32_t index, float value) { gesture(view, index, value, gesture_begin); }
-void plug_view_param_set(void *view, uint32_t index, float value) { gesture(view, index, value, gesture_set); }
-void plug_view_param_end(void *view, uint32_t index, float value) { gesture(view, index, value, gesture_end); }
+void plug_view_param_begin(void *view, uint32_t index, float value) {
+  gesture(view, index, value, gesture_begin);
+}
+void plug_view_param_set(void *view, uint32_t index, float value) {
+  gesture(view, index, value, gesture_set);
+}
+void plug_view_param_end(void *view, uint32_t index, float value) {
+  gesture(view, index, value, gesture_end);
+}

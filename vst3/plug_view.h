@@ -19,8 +19,8 @@ enum plug_view_faces { plug_view_face_plug_view };
 
 struct plug_view {
   const IPlugViewVtbl *plug_view_face;
-  int32_t refcount;  // changed only through refcount.h, from any thread
-  IPlugFrame *frame;               // not counted; on Linux asked for the run loop
+  int32_t refcount;   // changed only through refcount.h, from any thread
+  IPlugFrame *frame;  // not counted; on Linux asked for the run loop
   // Not counted. The controller clears it when it goes first, so a view the
   // host still holds never reaches a freed controller.
   struct controller *controller;

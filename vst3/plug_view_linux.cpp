@@ -45,7 +45,8 @@ constexpr object_face faces[] = {
     {&IEventHandler_iid, linux_editor_face_events},
     {&ITimerHandler_iid, linux_editor_face_timer},
 };
-constexpr object_kind kind = {faces, int(std::size(faces)), offsetof(plug_view_linux_editor, references), final_release};
+constexpr object_kind kind = {faces, int(std::size(faces)), offsetof(plug_view_linux_editor, references),
+                              final_release};
 
 plug_view_linux_editor *from_events(void *self) {
   return static_cast<plug_view_linux_editor *>(object_from_face<linux_editor_face_events>(self));
@@ -85,25 +86,29 @@ const ITimerHandlerVtbl timer_vtbl = {object_unknown<kind, linux_editor_face_tim
 
 IRunLoop *run_loop_of(IPlugFrame *frame) {
   void *loop = nullptr;
-  if (!frame || frame->vtbl->unknown.queryInterface(frame, IRunLoop_iid.bytes, &loop) != kResultOk) return nullptr;
+  if (!frame || frame->vtbl->unknown.queryInterface(frame, IRunLoop_iid.bytes, &loop) != kResultOk)
+    return nullptr;
   return static_cast<IRunLoop *>(loop);
 }
 
 }  // namespace
 
-bool plug_view_editor_supports(FIDString type) { return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0; }
+bool plug_view_editor_supports(FIDString type) {
+  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0;
+}
 
 tresult plug_view_editor_open(plug_view *v, void *parent) {
   if (!module_dir || !resources_dir) return kResultFalse;
   IRunLoop *loop = run_loop_of(v->frame);
   if (!loop) return kResultFalse;
-  plug_view_linux_editor *e = new (std::nothrow) plug_view_linux_editor{{&events_vtbl}, {&timer_vtbl}, 1, nullptr, loop, v,
-                                                  editor_view_width, editor_view_height, 0};
+  plug_view_linux_editor *e = new (std::nothrow) plug_view_linux_editor{
+      {&events_vtbl}, {&timer_vtbl}, 1, nullptr, loop, v, editor_view_width, editor_view_height, 0};
   if (!e) {
     loop->vtbl->unknown.release(loop);
     return kResultFalse;
   }
-  const editor_client_callbacks callbacks = {v, plug_view_param_begin, plug_view_param_set, plug_view_param_end};
+  const editor_client_callbacks callbacks = {v, plug_view_param_begin, plug_view_param_set,
+                                             plug_view_param_end};
   try {
     const std::string program = std::string(module_dir) + "/" + editor_client_program;
     const std::string page = std::string(resources_dir) + "/index.html";
@@ -153,5 +158,6 @@ void plug_view_editor_resize(plug_view *v, const ViewRect *size) {
 
 void plug_view_editor_send(plug_view *v, int index, float value) {
   plug_view_linux_editor *e = v->linux_editor;
-  if (e && e->client && editor_client_alive(e->client)) editor_client_set_parameter(e->client, uint32_t(index), value);
+  if (e && e->client && editor_client_alive(e->client))
+    editor_client_set_parameter(e->client, uint32_t(index), value);
 }

@@ -107,8 +107,8 @@ tresult set_active(void *self, TBool state) {
 // --- IAudioProcessor ---
 
 // [main thread]
-tresult set_bus_arrangements(void *, SpeakerArrangement *inputs, int32_t num_ins,
-                             SpeakerArrangement *outputs, int32_t num_outs) {
+tresult set_bus_arrangements(void *, SpeakerArrangement *inputs, int32_t num_ins, SpeakerArrangement *outputs,
+                             int32_t num_outs) {
   if (num_ins < 0 || num_outs < 0) return kInvalidArgument;
   if (num_ins == 1 && num_outs == 1 && inputs && outputs && inputs[0] == kSpeakerMono &&
       outputs[0] == kSpeakerMono)

@@ -24,7 +24,7 @@ struct processor {
   const IAudioProcessorVtbl *audio_processor_face;
   const IProcessContextRequirementsVtbl *context_requirements_face;
   const IConnectionPointVtbl *connection_point_face;
-  int32_t refcount;  // changed only through refcount.h, from any thread
+  int32_t refcount;        // changed only through refcount.h, from any thread
   FUnknown *host_context;  // not counted
   struct engine engine;
   float configured_sample_rate;  // from setupProcessing; 0 until then
@@ -41,7 +41,8 @@ struct processor {
 };
 
 static_assert(offsetof(processor, audio_processor_face) == processor_face_audio_processor * sizeof(void *) &&
-              offsetof(processor, context_requirements_face) == processor_face_context_requirements * sizeof(void *) &&
+              offsetof(processor, context_requirements_face) ==
+                  processor_face_context_requirements * sizeof(void *) &&
               offsetof(processor, connection_point_face) == processor_face_connection_point * sizeof(void *));
 
 // A new processor with reference count 1, or null when memory runs out.

@@ -13,7 +13,8 @@ void apply_parameter_changes(processor *p, const ProcessData *data, bool at_star
       if (points <= 0) continue;
       int32_t offset = 0;
       ParamValue normalized = 0;
-      if (queue->vtbl->getPoint(queue, at_start ? 0 : points - 1, &offset, &normalized) != kResultOk) continue;
+      if (queue->vtbl->getPoint(queue, at_start ? 0 : points - 1, &offset, &normalized) != kResultOk)
+        continue;
       // The first point applies before the block only at offset 0; the last
       // applies after it only past offset 0. Points between are dropped.
       if (at_start ? offset != 0 : offset <= 0) continue;

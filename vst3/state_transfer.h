@@ -10,8 +10,8 @@
 // The receiver of restored values.
 struct state_restore_target {
   void *context;
-  void (*lock)(void *context);    // once, before the first value
-  void (*unlock)(void *context);  // once, after the last value
+  void (*lock)(void *context);                               // once, before the first value
+  void (*unlock)(void *context);                             // once, after the last value
   void (*set_value)(void *context, int index, float value);  // plain units, as stored
 };
 

@@ -48,18 +48,26 @@ tresult unit_info_get_program_name(void *, ProgramListID listId, int32_t program
 }
 
 // [main thread] The programs carry no attributes beyond their names.
-tresult unit_info_get_program_info(void *, ProgramListID, int32_t, const char *, char16 *) { return kResultFalse; }
+tresult unit_info_get_program_info(void *, ProgramListID, int32_t, const char *, char16 *) {
+  return kResultFalse;
+}
 
 // [main thread] Pitch names are for drum maps; an effect has none.
 tresult unit_info_has_program_pitch_names(void *, ProgramListID, int32_t) { return kResultFalse; }
-tresult unit_info_get_program_pitch_name(void *, ProgramListID, int32_t, int16_t, char16 *) { return kResultFalse; }
+tresult unit_info_get_program_pitch_name(void *, ProgramListID, int32_t, int16_t, char16 *) {
+  return kResultFalse;
+}
 
 // [main thread] The root unit is the only one, so always the one selected.
 UnitID unit_info_get_selected_unit(void *) { return kRootUnitId; }
-tresult unit_info_select_unit(void *, UnitID unitId) { return unitId == kRootUnitId ? kResultOk : kResultFalse; }
+tresult unit_info_select_unit(void *, UnitID unitId) {
+  return unitId == kRootUnitId ? kResultOk : kResultFalse;
+}
 
 // [main thread] No bus or channel belongs to a unit of its own.
-tresult unit_info_get_unit_by_bus(void *, int32_t, int32_t, int32_t, int32_t, UnitID *) { return kResultFalse; }
+tresult unit_info_get_unit_by_bus(void *, int32_t, int32_t, int32_t, int32_t, UnitID *) {
+  return kResultFalse;
+}
 
 // [main thread] Programs come from the preset table only; no program or unit
 // data is taken from a stream.

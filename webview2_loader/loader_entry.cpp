@@ -15,12 +15,12 @@ constexpr size_t path_capacity = 4096;
 
 // A fixed-version folder given relative is taken from the program's own
 // folder, as the entry's published meaning has it.
-bool is_relative(const wchar_t* folder) {
+bool is_relative(const wchar_t *folder) {
   return folder[0] != L'\\' && folder[0] != L'/' && !(folder[0] && folder[1] == L':');
 }
 
 // The program's folder with its closing backslash; 0 when it does not fit.
-size_t program_folder(wchar_t* path, size_t room) {
+size_t program_folder(wchar_t *path, size_t room) {
   DWORD chars = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(room));
   if (chars == 0 || chars >= room) return 0;
   while (chars > 0 && path[chars - 1] != L'\\') --chars;
@@ -35,10 +35,10 @@ size_t program_folder(wchar_t* path, size_t room) {
 // program's folder) holds a fixed-version runtime.
 // [editor thread] (inside its single-threaded COM apartment, which the
 // client requires).
-extern "C" HRESULT __stdcall CreateCoreWebView2EnvironmentWithOptions(const wchar_t* browser_folder,
-                                                                     const wchar_t* user_data_folder,
-                                                                     IUnknown* options,
-                                                                     IUnknown* completed_handler) {
+extern "C" HRESULT __stdcall CreateCoreWebView2EnvironmentWithOptions(const wchar_t *browser_folder,
+                                                                      const wchar_t *user_data_folder,
+                                                                      IUnknown *options,
+                                                                      IUnknown *completed_handler) {
   wchar_t path[path_capacity];
   const size_t room = path_capacity - runtime_client_suffix_chars();  // terminator included
   size_t chars = 0;
@@ -46,7 +46,7 @@ extern "C" HRESULT __stdcall CreateCoreWebView2EnvironmentWithOptions(const wcha
   if (browser_folder && browser_folder[0]) {
     if (is_relative(browser_folder) && (chars = program_folder(path, room)) == 0)
       return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    for (const wchar_t* c = browser_folder; *c; ++c) {
+    for (const wchar_t *c = browser_folder; *c; ++c) {
       if (chars + 1 == room) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
       path[chars++] = *c;
     }

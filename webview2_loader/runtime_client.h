@@ -23,6 +23,6 @@ size_t runtime_client_suffix_chars();
 // of the process: the objects it creates outlive this call. Returns the
 // client's own result, or the failure to load it or to find its entry (a
 // client without the entry is unloaded again).
-HRESULT runtime_client_create_environment(wchar_t* folder, size_t chars, runtime_type type,
-                                          const wchar_t* user_data_folder, IUnknown* options,
-                                          IUnknown* completed_handler);
+HRESULT runtime_client_create_environment(wchar_t *folder, size_t chars, runtime_type type,
+                                          const wchar_t *user_data_folder, IUnknown *options,
+                                          IUnknown *completed_handler);

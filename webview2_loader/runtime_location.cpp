@@ -1,6 +1,6 @@
 #include "runtime_location.h"
 
-size_t runtime_location_of_value(runtime_char* folder, size_t bytes) {
+size_t runtime_location_of_value(runtime_char *folder, size_t bytes) {
   size_t limit = bytes / sizeof(runtime_char), chars = 0;
   while (chars < limit && folder[chars]) ++chars;
   folder[chars] = 0;

@@ -13,4 +13,4 @@
 // is terminated there. Returns the text's length when it is a non-empty
 // folder whose last component is a version not older than
 // runtime_version_minimum; 0 otherwise.
-size_t runtime_location_of_value(runtime_char* folder, size_t bytes);
+size_t runtime_location_of_value(runtime_char *folder, size_t bytes);

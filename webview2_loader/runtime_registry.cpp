@@ -16,12 +16,13 @@ constexpr wchar_t runtime_value[] = L"EBWebView";
 // 64-bit process must ask for.
 constexpr REGSAM runtime_key_access = KEY_READ | KEY_WOW64_32KEY;
 
-size_t read_location(HKEY hive, wchar_t* folder, size_t capacity) {
+size_t read_location(HKEY hive, wchar_t *folder, size_t capacity) {
   HKEY key;
   if (RegOpenKeyExW(hive, runtime_key, 0, runtime_key_access, &key) != ERROR_SUCCESS) return 0;
   DWORD type = REG_NONE;
   DWORD bytes = static_cast<DWORD>((capacity - 1) * sizeof(wchar_t));  // room left for a terminator
-  LONG status = RegQueryValueExW(key, runtime_value, nullptr, &type, reinterpret_cast<BYTE*>(folder), &bytes);
+  LONG status =
+      RegQueryValueExW(key, runtime_value, nullptr, &type, reinterpret_cast<BYTE *>(folder), &bytes);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS || type != REG_SZ) return 0;
   return runtime_location_of_value(folder, bytes);
@@ -29,7 +30,7 @@ size_t read_location(HKEY hive, wchar_t* folder, size_t capacity) {
 
 }  // namespace
 
-size_t runtime_registry_folder(wchar_t* folder, size_t capacity) {
+size_t runtime_registry_folder(wchar_t *folder, size_t capacity) {
   const HKEY hives[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
   for (HKEY hive : hives)
     if (size_t chars = read_location(hive, folder, capacity)) return chars;

@@ -10,4 +10,4 @@
 // A location counts when its value is a non-empty string that fits and whose
 // last component is a version not older than runtime_version_minimum.
 // Returns the folder's length; 0 when no location counts.
-size_t runtime_registry_folder(wchar_t* folder, size_t capacity);
+size_t runtime_registry_folder(wchar_t *folder, size_t capacity);

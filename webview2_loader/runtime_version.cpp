@@ -1,6 +1,6 @@
 #include "runtime_version.h"
 
-bool runtime_version_of_folder(const runtime_char* folder, size_t chars, runtime_version* version) {
+bool runtime_version_of_folder(const runtime_char *folder, size_t chars, runtime_version *version) {
   size_t start = chars;
   while (start > 0 && folder[start - 1] != u'\\' && folder[start - 1] != u'/') --start;
   size_t part = 0, digits = 0;
@@ -22,7 +22,7 @@ bool runtime_version_of_folder(const runtime_char* folder, size_t chars, runtime
   return part == 4;
 }
 
-int runtime_version_compare(const runtime_version& a, const runtime_version& b) {
+int runtime_version_compare(const runtime_version &a, const runtime_version &b) {
   for (int i = 0; i < 4; ++i)
     if (a.part[i] != b.part[i]) return a.part[i] < b.part[i] ? -1 : 1;
   return 0;

@@ -21,11 +21,13 @@ struct runtime_version {
 
 // Reads a version text of four dot-separated decimal numbers, at compile time.
 template <typename text_char>
-constexpr runtime_version runtime_version_from_text(const text_char* text) {
+constexpr runtime_version runtime_version_from_text(const text_char *text) {
   runtime_version version{};
   for (int part = 0; *text; ++text) {
-    if (*text == '.') ++part;
-    else version.part[part] = version.part[part] * 10 + uint32_t(*text - '0');
+    if (*text == '.')
+      ++part;
+    else
+      version.part[part] = version.part[part] * 10 + uint32_t(*text - '0');
   }
   return version;
 }
@@ -37,7 +39,7 @@ inline constexpr runtime_version runtime_version_minimum = runtime_version_from_
 // Reads the last component of a folder path (after the last backslash or
 // slash) of `chars` UTF-16 units as exactly four numbers of decimal digits
 // separated by dots, each fitting 32 bits. Anything else is false.
-bool runtime_version_of_folder(const runtime_char* folder, size_t chars, runtime_version* version);
+bool runtime_version_of_folder(const runtime_char *folder, size_t chars, runtime_version *version);
 
 // Numeric order, component by component: negative, zero or positive.
-int runtime_version_compare(const runtime_version& a, const runtime_version& b);
+int runtime_version_compare(const runtime_version &a, const runtime_version &b);

@@ -92,7 +92,8 @@ struct clap_audio_fixture : testing::Test {
 
   // Runs every plan through the plug-in and the reference; the first
   // difference fails.
-  void compare(test_plugin &p, reference &r, const std::vector<block_plan> &blocks, bool in_place, uint32_t seed) {
+  void compare(test_plugin &p, reference &r, const std::vector<block_plan> &blocks, bool in_place,
+               uint32_t seed) {
     uint32_t block_index = 0;
     for (const block_plan &plan : blocks) {
       const std::vector<float> in = signal(plan.frames, seed + block_index);

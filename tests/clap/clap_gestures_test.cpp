@@ -51,8 +51,12 @@ TEST(clap_gestures, reach_the_host_from_process_and_from_flush) {
   test_block block(32);
   block.process.out_events = &out.face;
   p.plugin->process(p.plugin, &block.process);
-  EXPECT_EQ(events_of(out), (std::vector<seen>{{begin, drive, 0}, {value, drive, 50}, {value, drive, 60},
-                                               {value, drive, 100}, {value, drive, 70}, {end, drive, 0},
+  EXPECT_EQ(events_of(out), (std::vector<seen>{{begin, drive, 0},
+                                               {value, drive, 50},
+                                               {value, drive, 60},
+                                               {value, drive, 100},
+                                               {value, drive, 70},
+                                               {end, drive, 0},
                                                {value, bypass, 1}}));
   EXPECT_EQ(p.value(drive), 70);
   EXPECT_EQ(p.value(bypass), 1);
@@ -62,7 +66,8 @@ TEST(clap_gestures, reach_the_host_from_process_and_from_flush) {
   test_output_events flushed;
   test_events none;
   p.extension<clap_plugin_params>(clap_ext_params)->flush(p.plugin, &none.face, &flushed.face);
-  EXPECT_EQ(events_of(flushed), (std::vector<seen>{{begin, test_param_ids[2], 0}, {value, test_param_ids[2], 10}}));
+  EXPECT_EQ(events_of(flushed),
+            (std::vector<seen>{{begin, test_param_ids[2], 0}, {value, test_param_ids[2], 10}}));
   EXPECT_EQ(p.value(test_param_ids[2]), 10);
   // A second begin while held is the same gesture; the gui going ends it.
   clap_gui_param_begin(s, 2, 10);

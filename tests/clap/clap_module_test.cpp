@@ -84,7 +84,7 @@ TEST_F(clap_extensions_test, six_parameters_with_the_vst3_ids_ranges_and_flags) 
     double max, def;
     uint32_t flags;
   };
-  const row rows[6] = {{"Drive", 100, 50, 32}, {"Tone", 100, 50, 32},   {"Heat", 100, 50, 32},
+  const row rows[6] = {{"Drive", 100, 50, 32}, {"Tone", 100, 50, 32},    {"Heat", 100, 50, 32},
                        {"Mix", 100, 100, 32},  {"Volume", 200, 100, 32}, {"Bypass", 1, 0, 32 | 16 | 1}};
   for (uint32_t i = 0; i < 6; ++i) {
     clap_param_info info;
@@ -113,9 +113,9 @@ TEST_F(clap_extensions_test, texts_are_the_vst3_modules_both_ways) {
     double value;
     const char *text;
   };
-  for (const to_text &c : {to_text{drive, 50, "50.00"}, to_text{volume, 200, "200.00"}, to_text{bypass, 0.5, "0.50"},
-                           to_text{drive, 100 * 0.29, "29.00"}, to_text{drive, 28.996, "28.99"},
-                           to_text{drive, -5, "-5.00"}}) {
+  for (const to_text &c :
+       {to_text{drive, 50, "50.00"}, to_text{volume, 200, "200.00"}, to_text{bypass, 0.5, "0.50"},
+        to_text{drive, 100 * 0.29, "29.00"}, to_text{drive, 28.996, "28.99"}, to_text{drive, -5, "-5.00"}}) {
     char text[64];
     ASSERT_TRUE(params->value_to_text(p.plugin, c.id, c.value, text, sizeof text)) << c.value;
     EXPECT_STREQ(text, c.text);
@@ -124,15 +124,17 @@ TEST_F(clap_extensions_test, texts_are_the_vst3_modules_both_ways) {
   EXPECT_FALSE(params->value_to_text(p.plugin, drive, 50, small, sizeof small));  // "50.00" needs 6
   char text[64];
   EXPECT_FALSE(params->value_to_text(p.plugin, 42, 50, text, sizeof text));
-  EXPECT_FALSE(params->value_to_text(p.plugin, drive, std::numeric_limits<double>::infinity(), text, sizeof text));
+  EXPECT_FALSE(
+      params->value_to_text(p.plugin, drive, std::numeric_limits<double>::infinity(), text, sizeof text));
 
   struct to_value {
     clap_id id;
     const char *text;
     double value;
   };
-  for (const to_value &c : {to_value{drive, "50.7", 50.7}, to_value{drive, "12abc", 12}, to_value{volume, "250", 250},
-                            to_value{drive, "-5", -5}, to_value{drive, "abc", 0}}) {
+  for (const to_value &c :
+       {to_value{drive, "50.7", 50.7}, to_value{drive, "12abc", 12}, to_value{volume, "250", 250},
+        to_value{drive, "-5", -5}, to_value{drive, "abc", 0}}) {
     double v = -1;
     ASSERT_TRUE(params->text_to_value(p.plugin, c.id, c.text, &v)) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
@@ -164,8 +166,8 @@ TEST_F(clap_params_test, values_are_clamped_and_bypass_is_stepped) {
   // An unknown id and an event of another type change nothing.
   test_events events;
   events.value(0, 42, 1);
-  clap_event_param_gesture gesture{{sizeof(clap_event_param_gesture), 0, 0, clap_event_type_param_gesture_begin, 0},
-                                   test_param_ids[0]};
+  clap_event_param_gesture gesture{
+      {sizeof(clap_event_param_gesture), 0, 0, clap_event_type_param_gesture_begin, 0}, test_param_ids[0]};
   events.raw(&gesture, sizeof gesture);
   test_block block(16);
   block.process.in_events = &events.face;

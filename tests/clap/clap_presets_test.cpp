@@ -75,19 +75,21 @@ TEST_F(clap_presets_test, every_listed_preset_loads_by_its_key) {
 TEST_F(clap_presets_test, an_unknown_key_or_location_loads_nothing_and_says_so) {
   test_plugin plugin(module.factory, host);
   const auto *load = plugin.extension<clap_plugin_preset_load>(clap_ext_preset_load);
-  ASSERT_TRUE(load->from_location(plugin.plugin, clap_preset_discovery_location_plugin, nullptr, "Fuzz Wall"));
+  ASSERT_TRUE(
+      load->from_location(plugin.plugin, clap_preset_discovery_location_plugin, nullptr, "Fuzz Wall"));
   EXPECT_FALSE(load->from_location(plugin.plugin, clap_preset_discovery_location_plugin, nullptr, "Fuzz"));
   EXPECT_FALSE(load->from_location(plugin.plugin, clap_preset_discovery_location_plugin, nullptr, nullptr));
   EXPECT_FALSE(load->from_location(plugin.plugin, clap_preset_discovery_location_file, "/x", "Default"));
-  EXPECT_EQ(host.preset_reports, (std::vector<std::string>{"loaded Fuzz Wall", "error Fuzz", "error (null)",
-                                                           "error Default"}));
+  EXPECT_EQ(host.preset_reports,
+            (std::vector<std::string>{"loaded Fuzz Wall", "error Fuzz", "error (null)", "error Default"}));
   EXPECT_EQ(plugin.value(test_param_ids[0]), 100);  // still Fuzz Wall
   // A host without preset-load still gets the preset.
   clap_test_host quiet;
   quiet.offer_preset_load = false;
   test_plugin other(module.factory, quiet);
-  EXPECT_TRUE(other.extension<clap_plugin_preset_load>(clap_ext_preset_load)
-                  ->from_location(other.plugin, clap_preset_discovery_location_plugin, nullptr, "Dark Drive"));
+  EXPECT_TRUE(
+      other.extension<clap_plugin_preset_load>(clap_ext_preset_load)
+          ->from_location(other.plugin, clap_preset_discovery_location_plugin, nullptr, "Dark Drive"));
   EXPECT_EQ(other.value(test_param_ids[1]), 18);
 }
 

@@ -18,7 +18,9 @@ struct clap_state_interop : testing::Test {
     ASSERT_TRUE(vst3.handle) << vst3.error;
     ASSERT_TRUE(lv2.handle) << lv2.error;
   }
-  const clap_plugin_state *state(const test_plugin &p) { return p.extension<clap_plugin_state>(clap_ext_state); }
+  const clap_plugin_state *state(const test_plugin &p) {
+    return p.extension<clap_plugin_state>(clap_ext_state);
+  }
   // A CLAP instance set to drive 90, heat 20, volume 50, bypass 1, saved.
   std::vector<uint8_t> clap_blob() {
     test_plugin p(clap.factory, host);

@@ -84,7 +84,8 @@ void preset_error(const clap_host *h, uint32_t, const char *, const char *key, i
   host_of(h)->preset_reports.push_back(std::string("error ") + (key ? key : "(null)"));
 }
 void preset_loaded(const clap_host *h, uint32_t, const char *, const char *key) {
-  if (!host_of(h)->on_main_thread()) host_of(h)->thread_faults.push_back("preset_load.loaded off the main thread");
+  if (!host_of(h)->on_main_thread())
+    host_of(h)->thread_faults.push_back("preset_load.loaded off the main thread");
   host_of(h)->preset_reports.push_back(std::string("loaded ") + key);
 }
 
@@ -94,7 +95,8 @@ bool is_audio_thread(const clap_host *h) { return !host_of(h)->on_main_thread();
 }  // namespace
 
 clap_test_host::clap_test_host() {
-  host = {{1, 2, 0}, this, "skarrow test host", "Quenvar", "", "1", host_extension, nothing, nothing, request_callback};
+  host = {{1, 2, 0}, this,    "skarrow test host", "Quenvar", "", "1", host_extension,
+          nothing,   nothing, request_callback};
   fd_support = {register_fd, modify_fd, unregister_fd};
   timer_support = {register_timer, unregister_timer};
   params = {rescan, clear, request_flush};
@@ -104,7 +106,9 @@ clap_test_host::clap_test_host() {
 
 namespace {
 
-test_indexer *indexer_of(const clap_preset_discovery_indexer *i) { return static_cast<test_indexer *>(i->indexer_data); }
+test_indexer *indexer_of(const clap_preset_discovery_indexer *i) {
+  return static_cast<test_indexer *>(i->indexer_data);
+}
 test_indexer *receiver_of(const clap_preset_discovery_metadata_receiver *r) {
   return static_cast<test_indexer *>(r->receiver_data);
 }
@@ -113,28 +117,31 @@ test_indexer *receiver_of(const clap_preset_discovery_metadata_receiver *r) {
 
 test_indexer::test_indexer() {
   indexer = {{1, 2, 0}, "skarrow test host", "Quenvar", "", "1", this, nullptr, nullptr, nullptr, nullptr};
-  indexer.declare_filetype = [](const clap_preset_discovery_indexer *, const clap_preset_discovery_filetype *) {
-    return true;
-  };
-  indexer.declare_location = [](const clap_preset_discovery_indexer *i, const clap_preset_discovery_location *l) {
+  indexer.declare_filetype = [](const clap_preset_discovery_indexer *,
+                                const clap_preset_discovery_filetype *) { return true; };
+  indexer.declare_location = [](const clap_preset_discovery_indexer *i,
+                                const clap_preset_discovery_location *l) {
     indexer_of(i)->locations.push_back(*l);
     indexer_of(i)->location_names.push_back(l->name ? l->name : "");
     return true;
   };
-  indexer.declare_soundpack = [](const clap_preset_discovery_indexer *, const clap_preset_discovery_soundpack *) {
-    return true;
+  indexer.declare_soundpack = [](const clap_preset_discovery_indexer *,
+                                 const clap_preset_discovery_soundpack *) { return true; };
+  indexer.get_extension = [](const clap_preset_discovery_indexer *, const char *) -> const void * {
+    return nullptr;
   };
-  indexer.get_extension = [](const clap_preset_discovery_indexer *, const char *) -> const void * { return nullptr; };
   receiver = {};
   receiver.receiver_data = this;
   receiver.on_error = [](const clap_preset_discovery_metadata_receiver *, int32_t, const char *) {};
-  receiver.begin_preset = [](const clap_preset_discovery_metadata_receiver *r, const char *name, const char *key) {
+  receiver.begin_preset = [](const clap_preset_discovery_metadata_receiver *r, const char *name,
+                             const char *key) {
     test_indexer *t = receiver_of(r);
     if (t->presets.size() >= t->stop_after) return false;
     t->presets.push_back({name ? name : "", key ? key : "", {}, 0});
     return true;
   };
-  receiver.add_plugin_id = [](const clap_preset_discovery_metadata_receiver *r, const clap_universal_plugin_id *id) {
+  receiver.add_plugin_id = [](const clap_preset_discovery_metadata_receiver *r,
+                              const clap_universal_plugin_id *id) {
     receiver_of(r)->presets.back().plugin_ids.push_back(std::string(id->abi) + ":" + id->id);
   };
   receiver.set_soundpack_id = [](const clap_preset_discovery_metadata_receiver *, const char *) {};
@@ -145,12 +152,15 @@ test_indexer::test_indexer() {
   receiver.set_description = [](const clap_preset_discovery_metadata_receiver *, const char *) {};
   receiver.set_timestamps = [](const clap_preset_discovery_metadata_receiver *, uint64_t, uint64_t) {};
   receiver.add_feature = [](const clap_preset_discovery_metadata_receiver *, const char *) {};
-  receiver.add_extra_info = [](const clap_preset_discovery_metadata_receiver *, const char *, const char *) {};
+  receiver.add_extra_info = [](const clap_preset_discovery_metadata_receiver *, const char *, const char *) {
+  };
 }
 
 test_events::test_events() {
   face.ctx = this;
-  face.size = [](const clap_input_events *l) { return uint32_t(static_cast<test_events *>(l->ctx)->events.size()); };
+  face.size = [](const clap_input_events *l) {
+    return uint32_t(static_cast<test_events *>(l->ctx)->events.size());
+  };
   face.get = [](const clap_input_events *l, uint32_t i) -> const clap_event_header * {
     auto *t = static_cast<test_events *>(l->ctx);
     return i < t->events.size() ? reinterpret_cast<const clap_event_header *>(t->events[i].data()) : nullptr;
@@ -240,7 +250,8 @@ clap_module::~clap_module() {
   if (entry) entry->deinit();
 }
 
-test_plugin::test_plugin(const clap_plugin_factory *factory, clap_test_host &host, double rate, uint32_t max_frames) {
+test_plugin::test_plugin(const clap_plugin_factory *factory, clap_test_host &host, double rate,
+                         uint32_t max_frames) {
   if (!factory) return;
   plugin = factory->create_plugin(factory, &host.host, "com.quenvar.skarrow");
   if (!plugin) return;
@@ -285,8 +296,8 @@ void clap_test_host::step(const clap_plugin *plugin) {
     if (fd_ext && poll(&p, 1, 0) > 0) fd_ext->on_fd(plugin, fd, clap_posix_fd_read);
   }
 #endif
-  const auto *timer_ext = static_cast<const clap_plugin_timer_support *>(
-      plugin->get_extension(plugin, clap_ext_timer_support));
+  const auto *timer_ext =
+      static_cast<const clap_plugin_timer_support *>(plugin->get_extension(plugin, clap_ext_timer_support));
   for (const auto &timer : std::vector<std::pair<clap_id, uint32_t>>(timers))
     if (timer_ext) timer_ext->on_timer(plugin, timer.first);
   if (callback_requests > 0) {

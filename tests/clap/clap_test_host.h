@@ -121,7 +121,8 @@ struct clap_module {
 struct test_plugin {
   const clap_plugin *plugin = nullptr;
   bool active = false;
-  test_plugin(const clap_plugin_factory *factory, clap_test_host &host, double rate = 48000, uint32_t max_frames = 4096);
+  test_plugin(const clap_plugin_factory *factory, clap_test_host &host, double rate = 48000,
+              uint32_t max_frames = 4096);
   ~test_plugin();
   template <class T>
   const T *extension(const char *id) const {

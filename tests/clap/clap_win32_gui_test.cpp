@@ -23,10 +23,12 @@ struct clap_win32_gui : testing::Test {
   // with_loader: WebView2Loader.dll beside the module file.
   void load(bool with_loader) {
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
-    ASSERT_TRUE(CopyFileA(native_path(SKARROW_CLAP_MODULE).c_str(), (dir + "\\quenvar-skarrow.clap").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA(native_path(SKARROW_CLAP_MODULE).c_str(), (dir + "\\quenvar-skarrow.clap").c_str(), FALSE));
     ASSERT_TRUE(CopyFileA((f.folder + "\\index.html").c_str(), (dir + "\\index.html").c_str(), FALSE));
     if (with_loader) {
-      ASSERT_TRUE(CopyFileA((f.folder + "\\WebView2Loader.dll").c_str(), (dir + "\\WebView2Loader.dll").c_str(), FALSE));
+      ASSERT_TRUE(CopyFileA((f.folder + "\\WebView2Loader.dll").c_str(),
+                            (dir + "\\WebView2Loader.dll").c_str(), FALSE));
     }
     f.use_loader("");  // only the folder's own copy may be found
     module = std::make_unique<clap_module>(dir + "\\quenvar-skarrow.clap");
@@ -49,9 +51,9 @@ TEST_F(clap_win32_gui, the_page_in_the_hosts_window_both_ways) {
   ASSERT_TRUE(gui->set_parent(plugin.plugin, &window));
   HWND editor = editor_window(f.parent);
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(f.posts(editor), (std::vector<std::string>{"s 00000000 42480000", "s 00000001 42480000",
-                                                       "s 00000002 42480000", "s 00000003 42c80000",
-                                                       "s 00000004 42c80000", "s 00000005 00000000"}));
+  EXPECT_EQ(f.posts(editor),
+            (std::vector<std::string>{"s 00000000 42480000", "s 00000001 42480000", "s 00000002 42480000",
+                                      "s 00000003 42c80000", "s 00000004 42c80000", "s 00000005 00000000"}));
 
   // The page grabs Drive at 50: begin and value, from the flush the host is asked for.
   const wchar_t grab[] = L"b 0 42480000";

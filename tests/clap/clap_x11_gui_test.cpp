@@ -36,7 +36,8 @@ struct clap_x11_gui : testing::Test {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);  // never the user's own news files
     ASSERT_TRUE(x11_test_open(x));
     ASSERT_TRUE(module.factory) << module.file.error;
-    plugin = std::make_unique<test_plugin>(module.factory, host, 0);  // not processing: flush carries the gestures
+    plugin =
+        std::make_unique<test_plugin>(module.factory, host, 0);  // not processing: flush carries the gestures
     gui = plugin->extension<clap_plugin_gui>(clap_ext_gui);
     ASSERT_NE(gui, nullptr);
   }
@@ -99,7 +100,8 @@ TEST_F(clap_x11_gui, embedded_x11_only_with_the_page_aspect) {
   struct adjust {
     uint32_t w, h, want_w, want_h;
   };
-  for (const adjust &a : {adjust{1000, 1000, 1000, 500}, adjust{1000, 300, 600, 300}, adjust{100, 100, 400, 200}}) {
+  for (const adjust &a :
+       {adjust{1000, 1000, 1000, 500}, adjust{1000, 300, 600, 300}, adjust{100, 100, 400, 200}}) {
     uint32_t aw = a.w, ah = a.h;
     ASSERT_TRUE(gui->adjust_size(p(), &aw, &ah));
     EXPECT_EQ(aw, a.want_w);
@@ -132,7 +134,8 @@ TEST_F(clap_x11_gui, page_gestures_reach_the_host_and_host_values_move_the_page)
   // Drive from 25 up by 50 px: 50, as begin, rising values, end.
   x11_test_drag(x, x.parent, drive_x, drive_y, drive_x, drive_y - 50, step());
   ASSERT_TRUE(x11_test_pump_until(x, step(), [&] {
-    return !flushed.events.empty() && flushed.type(flushed.events.size() - 1) == clap_event_type_param_gesture_end;
+    return !flushed.events.empty() &&
+           flushed.type(flushed.events.size() - 1) == clap_event_type_param_gesture_end;
   }));
   ASSERT_GE(flushed.events.size(), 4u);
   EXPECT_EQ(flushed.type(0), clap_event_type_param_gesture_begin);

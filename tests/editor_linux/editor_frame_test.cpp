@@ -12,11 +12,11 @@
 namespace {
 
 // Feeds the stream in reads of `cut` bytes; false once the reader gave up.
-bool feed_in_cuts(editor_frame_reader& reader, const std::string& stream, size_t cut, std::vector<std::string>& got,
-                  size_t* most_pending = nullptr) {
+bool feed_in_cuts(editor_frame_reader &reader, const std::string &stream, size_t cut,
+                  std::vector<std::string> &got, size_t *most_pending = nullptr) {
   for (size_t at = 0; at < stream.size(); at += cut) {
     if (!editor_frame_feed(reader, stream.data() + at, std::min(cut, stream.size() - at),
-                           [&](const char* m) { got.emplace_back(m); }))
+                           [&](const char *m) { got.emplace_back(m); }))
       return false;
     if (most_pending) *most_pending = std::max(*most_pending, reader.pending.size());
   }
@@ -30,7 +30,7 @@ TEST(editor_frame, any_message_arrives_once_and_whole_however_it_is_cut) {
   const std::vector<std::string> messages = {
       "s 00000000 42480000", "w 123456789abcdef0", "m back\\slash\\n", "", "\\", "\n", "g", longest};
   std::string stream;
-  for (const std::string& m : messages) stream += editor_frame_encode(m.c_str());
+  for (const std::string &m : messages) stream += editor_frame_encode(m.c_str());
   EXPECT_EQ(std::count(stream.begin(), stream.end(), '\n'), long(messages.size()));
   // One byte per read splits every message across many reads.
   for (size_t cut : {size_t(1), size_t(2), size_t(7), size_t(4096), stream.size()}) {

@@ -19,15 +19,15 @@
 #include "process_probe.h"
 #include "x11_test_display.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace {
 
 constexpr uint32_t accent = 0xff8b3d;  // the page's value arcs
 
 pid_t start(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -40,13 +40,12 @@ pid_t start(std::vector<std::string> args) {
 
 int finish(pid_t pid) {
   int status = -1;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   return status;
 }
 
-std::string name_of(Display* display, Window window) {
-  char* name = nullptr;
+std::string name_of(Display *display, Window window) {
+  char *name = nullptr;
   std::string text;
   if (XFetchName(display, window, &name) && name) text = name;
   if (name) XFree(name);
@@ -54,7 +53,7 @@ std::string name_of(Display* display, Window window) {
 }
 
 // The first window under top (depth first) whose name is name; 0 if none.
-Window find_named(x11_test_display& x, Window top, const std::string& name) {
+Window find_named(x11_test_display &x, Window top, const std::string &name) {
   for (Window child : x11_test_children(x, top)) {
     if (name_of(x.display, child) == name) return child;
     if (Window found = find_named(x, child, name)) return found;

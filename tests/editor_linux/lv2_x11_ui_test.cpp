@@ -42,18 +42,19 @@ struct lv2_ui_host {
   int resized_width = 0, resized_height = 0;
 };
 
-void write_port(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer) {
+void write_port(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
+                const void *buffer) {
   float value = 0;
   if (size == sizeof value && protocol == 0) memcpy(&value, buffer, sizeof value);
-  static_cast<lv2_ui_host*>(controller)->calls.push_back({'w', port, value});
+  static_cast<lv2_ui_host *>(controller)->calls.push_back({'w', port, value});
 }
 
 void touch_port(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
-  static_cast<lv2_ui_host*>(handle)->calls.push_back({grabbed ? 'g' : 'r', port, 0});
+  static_cast<lv2_ui_host *>(handle)->calls.push_back({grabbed ? 'g' : 'r', port, 0});
 }
 
 int resize_parent(LV2UI_Feature_Handle handle, int width, int height) {
-  auto* host = static_cast<lv2_ui_host*>(handle);
+  auto *host = static_cast<lv2_ui_host *>(handle);
   host->resized_width = width;
   host->resized_height = height;
   return 0;
@@ -61,7 +62,7 @@ int resize_parent(LV2UI_Feature_Handle handle, int width, int height) {
 
 std::string bundle_dir() { return SKARROW_LV2_BUNDLE_DIR; }
 
-std::string artifact(const std::string& name) { return std::string(SKARROW_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string &name) { return std::string(SKARROW_TEST_ARTIFACTS) + "/" + name; }
 
 // A temporary configuration folder for the editor processes' news store.
 struct config_folder {  // the editor processes never see the user's own
@@ -70,7 +71,7 @@ struct config_folder {  // the editor processes never see the user's own
   config_folder() {
     char pattern[] = "/tmp/skarrow-config-XXXXXX";
     root = mkdtemp(pattern) ? pattern : "";
-    if (const char* old = getenv("XDG_CONFIG_HOME")) {
+    if (const char *old = getenv("XDG_CONFIG_HOME")) {
       had = true;
       saved = old;
     }
@@ -83,8 +84,8 @@ struct config_folder {  // the editor processes never see the user's own
       unsetenv("XDG_CONFIG_HOME");
     std::system(("rm -rf '" + root + "'").c_str());
   }
-  std::string read(const std::string& name) const {
-    FILE* f = fopen((root + "/Quenvar/" + name).c_str(), "rb");
+  std::string read(const std::string &name) const {
+    FILE *f = fopen((root + "/Quenvar/" + name).c_str(), "rb");
     if (!f) return "(absent)";
     std::string content;
     char buffer[4096];
@@ -100,11 +101,11 @@ class lv2_x11_ui : public testing::Test {
     ASSERT_TRUE(x11_test_open(x)) << "no X display";
     module = dlopen((bundle_dir() + "/quenvar-skarrow.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(module, "lv2ui_descriptor"));
+    auto entry = reinterpret_cast<const LV2UI_Descriptor *(*)(uint32_t)>(dlsym(module, "lv2ui_descriptor"));
     ASSERT_NE(entry, nullptr);
     descriptor = entry(0);
     ASSERT_NE(descriptor, nullptr);
-    idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+    idle = static_cast<const LV2UI_Idle_Interface *>(descriptor->extension_data(LV2_UI__idleInterface));
     ASSERT_NE(idle, nullptr);
   }
   void TearDown() override {
@@ -114,14 +115,14 @@ class lv2_x11_ui : public testing::Test {
   }
 
   // Opens the UI in the parent with the given bundle folder.
-  LV2UI_Handle open(const std::string& bundle, bool with_touch = true) {
-    parent_feature = {LV2_UI__parent, reinterpret_cast<void*>(x.parent)};
+  LV2UI_Handle open(const std::string &bundle, bool with_touch = true) {
+    parent_feature = {LV2_UI__parent, reinterpret_cast<void *>(x.parent)};
     touch = {&host, touch_port};
     touch_feature = {LV2_UI__touch, &touch};
     resize = {&host, resize_parent};
     resize_feature = {LV2_UI__resize, &resize};
-    const LV2_Feature* features[] = {&parent_feature, with_touch ? &touch_feature : &resize_feature, &resize_feature,
-                                     nullptr};
+    const LV2_Feature *features[] = {&parent_feature, with_touch ? &touch_feature : &resize_feature,
+                                     &resize_feature, nullptr};
     widget = nullptr;
     return descriptor->instantiate(descriptor, "https://quenvar.com/plugins/skarrow", (bundle + "/").c_str(),
                                    write_port, &host, &widget, features);
@@ -142,14 +143,15 @@ class lv2_x11_ui : public testing::Test {
 
   // The page has painted its controls: its script runs.
   bool wait_for_page() {
-    return x11_test_pump_until(x, idle_step(), [&] { return x11_test_count_colour(x, x.parent, accent) > 200; });
+    return x11_test_pump_until(x, idle_step(),
+                               [&] { return x11_test_count_colour(x, x.parent, accent) > 200; });
   }
 
   config_folder config;  // first: the editor processes inherit it
   x11_test_display x;
-  void* module = nullptr;
-  const LV2UI_Descriptor* descriptor = nullptr;
-  const LV2UI_Idle_Interface* idle = nullptr;
+  void *module = nullptr;
+  const LV2UI_Descriptor *descriptor = nullptr;
+  const LV2UI_Idle_Interface *idle = nullptr;
   LV2UI_Handle handle = nullptr;
   LV2UI_Widget widget = nullptr;
   lv2_ui_host host;
@@ -170,12 +172,12 @@ struct area {
 };
 constexpr area drive_area = {40, 140, 130, 130}, tone_area = {187, 140, 130, 130};
 
-int accent_in(x11_test_display& x, const area& a) {
+int accent_in(x11_test_display &x, const area &a) {
   return x11_test_count_colour(x, x.parent, accent, a.left, a.top, a.width, a.height);
 }
 
 // The knobs show the same value when their arcs are about as long.
-bool drive_shows_tone_value(x11_test_display& x) {
+bool drive_shows_tone_value(x11_test_display &x) {
   int drive = accent_in(x, drive_area), tone = accent_in(x, tone_area);
   return tone > 100 && abs(drive - tone) * 10 < tone;
 }
@@ -196,7 +198,7 @@ TEST_F(lv2_x11_ui, shows_the_page_in_the_parent_and_carries_a_drag_on_drive) {
   EXPECT_EQ(host.resized_height, 400);
   const std::vector<pid_t> editor_pids = probe_children();
   ASSERT_EQ(editor_pids.size(), 1u);
-  for (const std::string& target : probe_descriptors(editor_pids[0])) {
+  for (const std::string &target : probe_descriptors(editor_pids[0])) {
     EXPECT_NE(target, probe_own_descriptor(leaky[0]));
     EXPECT_NE(target, probe_own_descriptor(leaky[1]));
   }
@@ -210,18 +212,16 @@ TEST_F(lv2_x11_ui, shows_the_page_in_the_parent_and_carries_a_drag_on_drive) {
 
   // A host change moves the page: Drive to 25 shortens its arc.
   set_port(2, 25);
-  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] {
-    return accent_in(x, drive_area) * 4 < accent_in(x, tone_area) * 3;
-  }));
+  ASSERT_TRUE(x11_test_pump_until(
+      x, idle_step(), [&] { return accent_in(x, drive_area) * 4 < accent_in(x, tone_area) * 3; }));
   EXPECT_TRUE(x11_test_screenshot(x, x.parent, artifact("lv2_x11_ui_page.png")));
   printf("screenshot: %s\n", artifact("lv2_x11_ui_page.png").c_str());
 
   // A real drag up by 50 px: a quarter of the 200 px sweep, 25 to 50.
   host.calls.clear();
   x11_test_drag(x, x.parent, drive_x, drive_y, drive_x, drive_y - 50, idle_step());
-  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] {
-    return !host.calls.empty() && host.calls.back().what == 'r';
-  }));
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(),
+                                  [&] { return !host.calls.empty() && host.calls.back().what == 'r'; }));
   ASSERT_GE(host.calls.size(), 4u);
   EXPECT_EQ(host.calls.front().what, 'g');
   EXPECT_EQ(host.calls.front().port, 2u);
@@ -247,7 +247,8 @@ TEST_F(lv2_x11_ui, shows_the_page_in_the_parent_and_carries_a_drag_on_drive) {
   ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] {
     int width, height;
     x11_test_size(x, editor, width, height);
-    return width == 1000 && height == 500 && x11_test_count_colour(x, x.parent, accent) * 10 > accent_at_800 * 14;
+    return width == 1000 && height == 500 &&
+           x11_test_count_colour(x, x.parent, accent) * 10 > accent_at_800 * 14;
   }));
   EXPECT_TRUE(x11_test_screenshot(x, x.parent, artifact("lv2_x11_ui_resized.png")));
   EXPECT_EQ(last_idle, 0);
@@ -261,13 +262,13 @@ TEST_F(lv2_x11_ui, shows_the_page_in_the_parent_and_carries_a_drag_on_drive) {
 namespace {
 
 // A bundle folder of our own: the real page, and the editor program given.
-std::string bundle_with_program(const char* script) {
+std::string bundle_with_program(const char *script) {
   char pattern[] = "/tmp/skarrow-bundle-XXXXXX";
   if (!mkdtemp(pattern)) return "";
   std::string dir = pattern;
   std::system(("cp '" + bundle_dir() + "/index.html' '" + dir + "/'").c_str());
   if (script) {
-    FILE* f = fopen((dir + "/skarrow-editor").c_str(), "w");
+    FILE *f = fopen((dir + "/skarrow-editor").c_str(), "w");
     fputs(script, f);
     fclose(f);
     chmod((dir + "/skarrow-editor").c_str(), 0755);
@@ -311,9 +312,9 @@ TEST_F(lv2_x11_ui, a_page_asking_before_any_port_event_is_told_the_defaults) {
 // machine without WebKitGTK), no display for it, no parent window.
 TEST_F(lv2_x11_ui, an_editor_that_cannot_start_gives_no_ui) {
   struct start_case {
-    const char* name;
+    const char *name;
     std::string bundle;
-    const char* display;  // null: the test's own
+    const char *display;  // null: the test's own
   };
   const start_case cases[] = {
       {"no program", bundle_with_program(nullptr), nullptr},
@@ -321,7 +322,7 @@ TEST_F(lv2_x11_ui, an_editor_that_cannot_start_gives_no_ui) {
       {"no display", bundle_dir(), ":99999"},
   };
   const std::string display = getenv("DISPLAY");
-  for (const start_case& c : cases) {
+  for (const start_case &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.display) setenv("DISPLAY", c.display, 1);
     widget = reinterpret_cast<LV2UI_Widget>(1);
@@ -330,7 +331,7 @@ TEST_F(lv2_x11_ui, an_editor_that_cannot_start_gives_no_ui) {
     setenv("DISPLAY", display.c_str(), 1);
     EXPECT_TRUE(probe_no_child_left());
   }
-  const LV2_Feature* no_parent[] = {nullptr};
+  const LV2_Feature *no_parent[] = {nullptr};
   EXPECT_EQ(descriptor->instantiate(descriptor, "", (bundle_dir() + "/").c_str(), write_port, &host, &widget,
                                     no_parent),
             nullptr);
@@ -363,7 +364,7 @@ TEST_F(lv2_x11_ui, a_killed_editor_closes_the_ui_and_a_new_one_starts) {
 
 namespace {
 
-bool is_release_of(const host_call& call, uint32_t port) { return call.what == 'r' && call.port == port; }
+bool is_release_of(const host_call &call, uint32_t port) { return call.what == 'r' && call.port == port; }
 
 }  // namespace
 
@@ -375,7 +376,8 @@ TEST_F(lv2_x11_ui, closing_during_a_drag_ends_the_editor_and_releases_the_port) 
   ASSERT_NE(handle, nullptr);
   set_default_ports();
   ASSERT_TRUE(wait_for_page());
-  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, idle_step(), [&] { return host.calls.size() >= 3; }));
+  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, idle_step(),
+                                            [&] { return host.calls.size() >= 3; }));
   EXPECT_EQ(host.calls.front().what, 'g');
   const size_t heard = host.calls.size();
   descriptor->cleanup(handle);
@@ -395,7 +397,8 @@ TEST_F(lv2_x11_ui, a_killed_editor_releases_the_port_it_held) {
   ASSERT_NE(handle, nullptr);
   set_default_ports();
   ASSERT_TRUE(wait_for_page());
-  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, idle_step(), [&] { return host.calls.size() >= 3; }));
+  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, idle_step(),
+                                            [&] { return host.calls.size() >= 3; }));
   std::vector<pid_t> helpers = probe_children();
   ASSERT_EQ(helpers.size(), 1u);
   kill(helpers[0], SIGKILL);
@@ -407,7 +410,9 @@ TEST_F(lv2_x11_ui, a_killed_editor_releases_the_port_it_held) {
   descriptor->cleanup(handle);
   handle = nullptr;
   EXPECT_EQ(host.calls.size(), heard);
-  EXPECT_EQ(std::count_if(host.calls.begin(), host.calls.end(), [](const host_call& c) { return c.what == 'r'; }), 1);
+  EXPECT_EQ(
+      std::count_if(host.calls.begin(), host.calls.end(), [](const host_call &c) { return c.what == 'r'; }),
+      1);
 }
 
 // A host that dies without cleanup: the editor process sees its socket close
@@ -444,7 +449,7 @@ namespace {
 
 // The page stores its news and its version once it has read the store: both
 // files hold a version token, a space and the page's data.
-bool stored_by_page(const std::string& content) {
+bool stored_by_page(const std::string &content) {
   return content != "(absent)" && content.size() > 9 && content[8] == ' ';
 }
 
@@ -474,7 +479,8 @@ TEST_F(lv2_x11_ui, two_editors_share_the_news_files) {
   const std::string news = config.read("nuvix-news"), latest = config.read("skarrow/latest");
   // A few more rounds: a second page that took the files for absent would
   // write them again; one that read them leaves them be.
-  x11_test_pump_until(x, both, [&] { return false; }, 500);
+  x11_test_pump_until(
+      x, both, [&] { return false; }, 500);
   EXPECT_EQ(config.read("nuvix-news"), news);
   EXPECT_EQ(config.read("skarrow/latest"), latest);
   EXPECT_EQ(last_idle, 0);
@@ -517,17 +523,15 @@ TEST_F(lv2_x11_ui, keys_reach_the_page_after_a_click) {
   ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] { return drive_shows_tone_value(x); }));
   x11_test_pointer_press(x, x.parent, drive_x, drive_y);
   x11_test_pointer_release(x);
-  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] {
-    return !host.calls.empty() && host.calls.back().what == 'r';
-  }));
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(),
+                                  [&] { return !host.calls.empty() && host.calls.back().what == 'r'; }));
   host.calls.clear();
   // The host's window has the keyboard, as a window manager gives it; X hands
   // the keys to the editor inside it, under the pointer.
   XSetInputFocus(x.display, x.parent, RevertToParent, CurrentTime);
   x11_test_key(x, "Up");
-  ASSERT_TRUE(x11_test_pump_until(x, idle_step(), [&] {
-    return !host.calls.empty() && host.calls.back().what == 'r';
-  }));
+  ASSERT_TRUE(x11_test_pump_until(x, idle_step(),
+                                  [&] { return !host.calls.empty() && host.calls.back().what == 'r'; }));
   ASSERT_GE(host.calls.size(), 3u);
   EXPECT_EQ(host.calls.front().what, 'g');
   EXPECT_EQ(host.calls[1].value, 50.0f);

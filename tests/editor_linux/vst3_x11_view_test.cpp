@@ -31,9 +31,9 @@ constexpr int drive_x = 105, drive_y = 207;
 // The host's run loop: one descriptor handler and one timer, served by step().
 struct test_run_loop {
   IRunLoop face;
-  IEventHandler* handler = nullptr;
+  IEventHandler *handler = nullptr;
   int fd = -1;
-  ITimerHandler* timer = nullptr;
+  ITimerHandler *timer = nullptr;
   uint64_t period = 0;
 
   void step() {
@@ -52,11 +52,11 @@ struct test_frame {
   bool offer_run_loop = true;
 };
 
-test_frame* frame_of(void* self) { return reinterpret_cast<test_frame*>(self); }
-test_run_loop* loop_of(void* self) { return reinterpret_cast<test_run_loop*>(self); }
+test_frame *frame_of(void *self) { return reinterpret_cast<test_frame *>(self); }
+test_run_loop *loop_of(void *self) { return reinterpret_cast<test_run_loop *>(self); }
 
-tresult frame_query(void* self, const char* iid, void** obj) {
-  test_frame* f = frame_of(self);
+tresult frame_query(void *self, const char *iid, void **obj) {
+  test_frame *f = frame_of(self);
   if (vst3_uid_equal(iid, IRunLoop_iid) && f->offer_run_loop) {
     *obj = &f->loop.face;
     return kResultOk;
@@ -64,15 +64,15 @@ tresult frame_query(void* self, const char* iid, void** obj) {
   *obj = nullptr;
   return kNoInterface;
 }
-uint32_t counted(void*) { return 1; }
-tresult resize_view(void*, IPlugView*, ViewRect*) { return kResultOk; }
+uint32_t counted(void *) { return 1; }
+tresult resize_view(void *, IPlugView *, ViewRect *) { return kResultOk; }
 const IPlugFrameVtbl frame_vtbl = {{frame_query, counted, counted}, resize_view};
 
-tresult loop_query(void* self, const char*, void** obj) {
+tresult loop_query(void *self, const char *, void **obj) {
   *obj = self;
   return kResultOk;
 }
-tresult register_handler(void* self, IEventHandler* handler, int fd) {
+tresult register_handler(void *self, IEventHandler *handler, int fd) {
   loop_of(self)->handler = handler;
   loop_of(self)->fd = fd;
   handler->vtbl->unknown.addRef(handler);
@@ -80,8 +80,8 @@ tresult register_handler(void* self, IEventHandler* handler, int fd) {
 }
 int unknown_unregistrations = 0;  // a handler the run loop no longer knows
 
-tresult unregister_handler(void* self, IEventHandler* handler) {
-  test_run_loop* l = loop_of(self);
+tresult unregister_handler(void *self, IEventHandler *handler) {
+  test_run_loop *l = loop_of(self);
   if (l->handler != handler) {
     ++unknown_unregistrations;
     return kInvalidArgument;
@@ -90,14 +90,14 @@ tresult unregister_handler(void* self, IEventHandler* handler) {
   handler->vtbl->unknown.release(handler);
   return kResultOk;
 }
-tresult register_timer(void* self, ITimerHandler* timer, uint64_t period) {
+tresult register_timer(void *self, ITimerHandler *timer, uint64_t period) {
   loop_of(self)->timer = timer;
   loop_of(self)->period = period;
   timer->vtbl->unknown.addRef(timer);
   return kResultOk;
 }
-tresult unregister_timer(void* self, ITimerHandler* timer) {
-  test_run_loop* l = loop_of(self);
+tresult unregister_timer(void *self, ITimerHandler *timer) {
+  test_run_loop *l = loop_of(self);
   if (l->timer != timer) {
     ++unknown_unregistrations;
     return kInvalidArgument;
@@ -112,10 +112,10 @@ const IRunLoopVtbl loop_vtbl = {
 struct vst3_x11_view : testing::Test {
   x11_test_display x;
   loaded_module module{SKARROW_VST3_BUNDLE_DIR "/Contents/x86_64-linux/quenvar-skarrow.so"};
-  void* edit = nullptr;
+  void *edit = nullptr;
   recording_handler handler;
   test_frame frame;
-  IPlugView* view = nullptr;
+  IPlugView *view = nullptr;
   std::string config;
 
   void SetUp() override {
@@ -125,17 +125,17 @@ struct vst3_x11_view : testing::Test {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);  // never the user's own news files
     ASSERT_TRUE(x11_test_open(x));
     ASSERT_TRUE(module.handle) << module.error;
-    auto entry = reinterpret_cast<bool (*)(void*)>(module.symbol("ModuleEntry"));
+    auto entry = reinterpret_cast<bool (*)(void *)>(module.symbol("ModuleEntry"));
     ASSERT_TRUE(entry && entry(module.handle));
-    auto get_factory = reinterpret_cast<IPluginFactory3* (*)()>(module.symbol("GetPluginFactory"));
-    IPluginFactory3* factory = get_factory();
+    auto get_factory = reinterpret_cast<IPluginFactory3 *(*)()>(module.symbol("GetPluginFactory"));
+    IPluginFactory3 *factory = get_factory();
     PClassInfo info;
     ASSERT_EQ(factory->vtbl->getClassInfo(factory, 1, &info), kResultOk);
     ASSERT_EQ(factory->vtbl->createInstance(factory, info.cid, IEditController_iid.bytes, &edit), kResultOk);
     ASSERT_EQ(edit_vtbl()->setComponentHandler(edit, handler.handler()), kResultOk);
     frame.face.vtbl = &frame_vtbl;
     frame.loop.face.vtbl = &loop_vtbl;
-    view = reinterpret_cast<IPlugView*>(edit_vtbl()->createView(edit, "editor"));
+    view = reinterpret_cast<IPlugView *>(edit_vtbl()->createView(edit, "editor"));
     ASSERT_TRUE(view);
     ASSERT_EQ(view->vtbl->setFrame(view, &frame.face), kResultOk);
   }
@@ -152,9 +152,11 @@ struct vst3_x11_view : testing::Test {
     x11_test_close(x);
     std::system(("rm -rf '" + config + "'").c_str());
   }
-  const IEditControllerVtbl* edit_vtbl() const { return *static_cast<const IEditControllerVtbl* const*>(edit); }
+  const IEditControllerVtbl *edit_vtbl() const {
+    return *static_cast<const IEditControllerVtbl *const *>(edit);
+  }
   tresult attach() {
-    return view->vtbl->attached(view, reinterpret_cast<void*>(x.parent), kPlatformTypeX11EmbedWindowID);
+    return view->vtbl->attached(view, reinterpret_cast<void *>(x.parent), kPlatformTypeX11EmbedWindowID);
   }
   std::function<void()> step() {
     return [this] { frame.loop.step(); };
@@ -190,9 +192,8 @@ TEST_F(vst3_x11_view, shows_the_page_and_turns_a_drag_into_edits) {
 
   // Drive from 25 up by 50 px: 50.
   x11_test_drag(x, x.parent, drive_x, drive_y, drive_x, drive_y - 50, step());
-  ASSERT_TRUE(x11_test_pump_until(x, step(), [&] {
-    return !handler.calls.empty() && handler.calls.back().what == "end";
-  }));
+  ASSERT_TRUE(x11_test_pump_until(
+      x, step(), [&] { return !handler.calls.empty() && handler.calls.back().what == "end"; }));
   ASSERT_GE(handler.calls.size(), 4u);
   EXPECT_EQ(handler.calls[0], (handler_call{"begin", drive, 0}));
   EXPECT_EQ(handler.calls[1], (handler_call{"perform", drive, 0.25}));  // the value the page showed
@@ -274,7 +275,8 @@ TEST_F(vst3_x11_view, closing_during_a_drag_ends_the_gesture_with_the_host) {
     handler.calls.clear();
     ASSERT_EQ(attach(), kResultOk);
     ASSERT_TRUE(wait_for_page());
-    ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, step(), [&] { return handler.calls.size() >= 3; }));
+    ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, step(),
+                                              [&] { return handler.calls.size() >= 3; }));
     EXPECT_EQ(handler.calls[0], (handler_call{"begin", drive, 0}));
     const size_t heard = handler.calls.size();
     if (released) {
@@ -297,7 +299,8 @@ TEST_F(vst3_x11_view, closing_during_a_drag_ends_the_gesture_with_the_host) {
 TEST_F(vst3_x11_view, a_killed_editor_ends_the_gesture_it_held) {
   ASSERT_EQ(attach(), kResultOk);
   ASSERT_TRUE(wait_for_page());
-  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, step(), [&] { return handler.calls.size() >= 3; }));
+  ASSERT_TRUE(x11_test_press_and_drag_until(x, x.parent, drive_x, drive_y, step(),
+                                            [&] { return handler.calls.size() >= 3; }));
   std::vector<pid_t> helpers = probe_children();
   ASSERT_EQ(helpers.size(), 1u);
   kill(helpers[0], SIGKILL);
@@ -320,27 +323,29 @@ TEST_F(vst3_x11_view, two_views_stay_in_step) {
   test_frame second_frame;
   second_frame.face.vtbl = &frame_vtbl;
   second_frame.loop.face.vtbl = &loop_vtbl;
-  IPlugView* second = reinterpret_cast<IPlugView*>(edit_vtbl()->createView(edit, "editor"));
+  IPlugView *second = reinterpret_cast<IPlugView *>(edit_vtbl()->createView(edit, "editor"));
   ASSERT_TRUE(second);
   ASSERT_EQ(second->vtbl->setFrame(second, &second_frame.face), kResultOk);
   ASSERT_EQ(attach(), kResultOk);
-  ASSERT_EQ(second->vtbl->attached(second, reinterpret_cast<void*>(below.parent), kPlatformTypeX11EmbedWindowID),
-            kResultOk);
+  ASSERT_EQ(
+      second->vtbl->attached(second, reinterpret_cast<void *>(below.parent), kPlatformTypeX11EmbedWindowID),
+      kResultOk);
   auto both = [&] {
     frame.loop.step();
     second_frame.loop.step();
     XSync(below.display, False);
   };
-  auto below_accent = [&](int left) { return x11_test_count_colour(below, below.parent, accent, left, 140, 130, 130); };
+  auto below_accent = [&](int left) {
+    return x11_test_count_colour(below, below.parent, accent, left, 140, 130, 130);
+  };
   // Both pages show Drive at 25: its arc shorter than Tone's at 50.
   ASSERT_TRUE(x11_test_pump_until(x, both, [&] {
     return accent_in(40) * 4 < accent_in(187) * 3 && below_accent(187) > 100 &&
            below_accent(40) * 4 < below_accent(187) * 3;
   }));
   x11_test_drag(x, x.parent, drive_x, drive_y, drive_x, drive_y - 50, both);
-  ASSERT_TRUE(x11_test_pump_until(x, both, [&] {
-    return !handler.calls.empty() && handler.calls.back().what == "end";
-  }));
+  ASSERT_TRUE(x11_test_pump_until(
+      x, both, [&] { return !handler.calls.empty() && handler.calls.back().what == "end"; }));
   EXPECT_EQ(edit_vtbl()->getParamNormalized(edit, drive), 0.5);
   // The second page's Drive arc now as long as its Tone arc: 50.
   EXPECT_TRUE(x11_test_pump_until(x, both, [&] {

@@ -20,11 +20,11 @@ uint32_t bits_of(float value) {
 }
 
 struct read_case {
-  const char* message;
+  const char *message;
   editor_page_kind kind;
   uint32_t index;
   uint32_t value_bits;
-  const char* text;
+  const char *text;
 };
 
 TEST(editor_protocol, reads_page_messages) {
@@ -37,7 +37,7 @@ TEST(editor_protocol, reads_page_messages) {
       {"e 4 43480000", editor_page_end, 4, 0x43480000, nullptr},
       {"s \t1\n 41cc0000", editor_page_set, 1, 0x41cc0000, nullptr},
       {"sX3 7fc00001", editor_page_set, 3, 0x7fc00001, nullptr},  // second character not examined
-      {"s 1 80000000", editor_page_set, 1, 0x80000000, nullptr},    // -0.0 bit for bit
+      {"s 1 80000000", editor_page_set, 1, 0x80000000, nullptr},  // -0.0 bit for bit
       {"g", editor_page_get_all, 0, 0, nullptr},
       {"gxyz", editor_page_get_all, 0, 0, nullptr},
       {"m ", editor_page_text, 0, 0, ""},
@@ -58,7 +58,7 @@ TEST(editor_protocol, reads_page_messages) {
       {"m", editor_page_ignored, 0, 0, nullptr},
       {"", editor_page_ignored, 0, 0, nullptr},
   };
-  for (const read_case& c : cases) {
+  for (const read_case &c : cases) {
     SCOPED_TRACE(c.message);
     editor_page_message m = editor_protocol_read(c.message, 6);
     EXPECT_EQ(m.kind, c.kind);
@@ -85,8 +85,8 @@ TEST(editor_protocol, count_bounds_the_index) {
 TEST(editor_protocol, never_reads_past_the_message) {
   // Each message sits at the very end of its buffer, followed by bytes that
   // would change the outcome if read.
-  const char* messages[] = {"s", "s ", "s 1", "s 1 4", "m", "b 5 3f80"};
-  for (const char* message : messages) {
+  const char *messages[] = {"s", "s ", "s 1", "s 1 4", "m", "b 5 3f80"};
+  for (const char *message : messages) {
     SCOPED_TRACE(message);
     std::string buffer = std::string(message) + '\0' + "5 3f800000 m";
     editor_page_message m = editor_protocol_read(buffer.c_str(), 6);
@@ -100,15 +100,13 @@ TEST(editor_protocol, formats_value_messages) {
   struct {
     uint32_t index;
     uint32_t bits;
-    const wchar_t* expected;
+    const wchar_t *expected;
   } cases[] = {
-      {5, 0x3f800000, L"s 00000005 3f800000"},
-      {0, 0x42480000, L"s 00000000 42480000"},
-      {1, 0x80000000, L"s 00000001 80000000"},
-      {4, 0x43480000, L"s 00000004 43480000"},
+      {5, 0x3f800000, L"s 00000005 3f800000"},          {0, 0x42480000, L"s 00000000 42480000"},
+      {1, 0x80000000, L"s 00000001 80000000"},          {4, 0x43480000, L"s 00000004 43480000"},
       {0xffffffff, 0x7fc00001, L"s ffffffff 7fc00001"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     wchar_t out[editor_protocol_value_chars];
     editor_protocol_format_value(out, c.index, from_bits(c.bits));
     EXPECT_STREQ(out, c.expected);

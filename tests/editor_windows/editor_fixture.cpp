@@ -12,9 +12,9 @@
 
 namespace {
 
-editor_fixture* active = nullptr;
+editor_fixture *active = nullptr;
 
-std::wstring wide(const std::string& text) {
+std::wstring wide(const std::string &text) {
   int chars = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
   std::wstring out(static_cast<size_t>(chars > 0 ? chars - 1 : 0), L'\0');
   if (chars > 1) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), chars);
@@ -23,12 +23,12 @@ std::wstring wide(const std::string& text) {
 
 // Build paths are Unix paths; Wine shows the root as drive Z:.
 std::string windows_path(std::string path) {
-  for (char& c : path)
+  for (char &c : path)
     if (c == '/') c = '\\';
   return "Z:" + path;
 }
 
-void remove_tree(const std::string& folder) {
+void remove_tree(const std::string &folder) {
   std::wstring from = wide(folder);
   from.push_back(L'\0');
   SHFILEOPSTRUCTW operation{};
@@ -44,7 +44,7 @@ LRESULT CALLBACK parent_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 
 }  // namespace
 
-std::string utf8_of(const std::wstring& text) {
+std::string utf8_of(const std::wstring &text) {
   int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(bytes > 0 ? bytes - 1 : 0), '\0');
   if (bytes > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), bytes, nullptr, nullptr);
@@ -70,7 +70,7 @@ editor_fixture::editor_fixture() {
   CreateDirectoryA(temp.c_str(), nullptr);
   SetEnvironmentVariableA("TMP", (temp + "\\").c_str());
   SetEnvironmentVariableA("TEMP", (temp + "\\").c_str());
-  FILE* page = fopen((folder + "\\index.html").c_str(), "w");
+  FILE *page = fopen((folder + "\\index.html").c_str(), "w");
   if (page) {
     fputs("<!doctype html><title>Skarrow</title>\n", page);
     fclose(page);
@@ -80,7 +80,8 @@ editor_fixture::editor_fixture() {
   probe.context = this;
   probe.record = record;
   char address[32];
-  snprintf(address, sizeof address, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&probe)));
+  snprintf(address, sizeof address, "%llx",
+           static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&probe)));
   SetEnvironmentVariableA(standin_probe_variable, address);
 
   WNDCLASSEXW parent_class{};
@@ -88,8 +89,8 @@ editor_fixture::editor_fixture() {
   parent_class.lpfnWndProc = parent_procedure;
   parent_class.lpszClassName = L"skarrow_test_parent";
   RegisterClassExW(&parent_class);
-  parent = CreateWindowExW(0, L"skarrow_test_parent", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 500,
-                           nullptr, nullptr, nullptr, nullptr);
+  parent = CreateWindowExW(0, L"skarrow_test_parent", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900,
+                           500, nullptr, nullptr, nullptr, nullptr);
 }
 
 editor_fixture::~editor_fixture() {
@@ -99,7 +100,7 @@ editor_fixture::~editor_fixture() {
   active = nullptr;
 }
 
-void editor_fixture::use_loader(const char* variant) {
+void editor_fixture::use_loader(const char *variant) {
   std::string target = folder + "\\WebView2Loader.dll";
   DeleteFileA(target.c_str());
   if (!*variant) return;
@@ -109,27 +110,27 @@ void editor_fixture::use_loader(const char* variant) {
 
 std::wstring editor_fixture::loader_path() const { return wide(folder + "\\WebView2Loader.dll"); }
 
-editor_host* editor_fixture::create(uint8_t embedded, HWND parent_window) {
-  slot& s = slots[slot_count++ % 256];
+editor_host *editor_fixture::create(uint8_t embedded, HWND parent_window) {
+  slot &s = slots[slot_count++ % 256];
   s = {this, nullptr};
   editor_callbacks callbacks{&s, "vst3", loader_dir, resources, begin, set, end};
-  editor_host* host = editor_host_create(embedded, embedded && !parent_window ? parent : parent_window, &callbacks,
-                                         handle_text, 800, 400, 6);
+  editor_host *host = editor_host_create(embedded, embedded && !parent_window ? parent : parent_window,
+                                         &callbacks, handle_text, 800, 400, 6);
   s.host = host;
   return host;
 }
 
-const char* editor_fixture::loader_dir(void* context) {
-  return static_cast<slot*>(context)->fixture->loader_folder.c_str();
+const char *editor_fixture::loader_dir(void *context) {
+  return static_cast<slot *>(context)->fixture->loader_folder.c_str();
 }
 
-const char* editor_fixture::resources(void* context) {
-  return static_cast<slot*>(context)->fixture->resources_dir.c_str();
+const char *editor_fixture::resources(void *context) {
+  return static_cast<slot *>(context)->fixture->resources_dir.c_str();
 }
 
-void editor_fixture::gesture(char kind, void* context, uint32_t index, float value) {
-  auto* s = static_cast<slot*>(context);
-  editor_fixture* self = s->fixture;
+void editor_fixture::gesture(char kind, void *context, uint32_t index, float value) {
+  auto *s = static_cast<slot *>(context);
+  editor_fixture *self = s->fixture;
   float stored = s->host && index < 6 ? s->host->page_callbacks.page_values[index] : 0.0f;
   AcquireSRWLockExclusive(&self->lock);
   self->module_calls.push_back({s->host, kind, index, value, stored, GetCurrentThreadId(), {}});
@@ -137,17 +138,17 @@ void editor_fixture::gesture(char kind, void* context, uint32_t index, float val
   if (self->on_gesture) self->on_gesture(kind, index, value);
 }
 
-void editor_fixture::handle_text(const char* text, editor_text_sender send_text, void* send_context) {
-  editor_fixture* self = active;
+void editor_fixture::handle_text(const char *text, editor_text_sender send_text, void *send_context) {
+  editor_fixture *self = active;
   AcquireSRWLockExclusive(&self->lock);
-  self->module_calls.push_back(
-      {static_cast<editor_host*>(send_context), 'm', 0, 0.0f, 0.0f, GetCurrentThreadId(), system_string(text)});
+  self->module_calls.push_back({static_cast<editor_host *>(send_context), 'm', 0, 0.0f, 0.0f,
+                                GetCurrentThreadId(), system_string(text)});
   ReleaseSRWLockExclusive(&self->lock);
   if (self->on_text && strncmp(text, "marker ", 7) != 0) self->on_text(text, send_text, send_context);
 }
 
-void editor_fixture::record(standin_probe* probe, HWND window, const char* entry) {
-  auto* self = static_cast<editor_fixture*>(probe->context);
+void editor_fixture::record(standin_probe *probe, HWND window, const char *entry) {
+  auto *self = static_cast<editor_fixture *>(probe->context);
   AcquireSRWLockExclusive(&self->lock);
   self->entries.emplace_back(window, system_string(entry));
   ReleaseSRWLockExclusive(&self->lock);
@@ -156,7 +157,7 @@ void editor_fixture::record(standin_probe* probe, HWND window, const char* entry
 std::vector<std::string> editor_fixture::records(HWND window) const {
   std::vector<std::string> out;
   AcquireSRWLockShared(&lock);
-  for (const auto& [w, entry] : entries)
+  for (const auto &[w, entry] : entries)
     if (w == window) out.emplace_back(entry.c_str(), entry.size());
   ReleaseSRWLockShared(&lock);
   return out;
@@ -165,14 +166,14 @@ std::vector<std::string> editor_fixture::records(HWND window) const {
 std::vector<std::string> editor_fixture::all_records() const {
   std::vector<std::string> out;
   AcquireSRWLockShared(&lock);
-  for (const auto& entry : entries) out.emplace_back(entry.second.c_str(), entry.second.size());
+  for (const auto &entry : entries) out.emplace_back(entry.second.c_str(), entry.second.size());
   ReleaseSRWLockShared(&lock);
   return out;
 }
 
 std::vector<std::string> editor_fixture::posts(HWND window) const {
   std::vector<std::string> out;
-  for (const std::string& entry : records(window))
+  for (const std::string &entry : records(window))
     if (entry.rfind("post ", 0) == 0) out.push_back(entry.substr(5));
   return out;
 }
@@ -203,7 +204,7 @@ void editor_fixture::clear_calls() {
   ReleaseSRWLockExclusive(&lock);
 }
 
-bool editor_fixture::pump_until(const std::function<bool()>& done) {
+bool editor_fixture::pump_until(const std::function<bool()> &done) {
   ULONGLONG deadline = GetTickCount64() + 30000;
   while (!done()) {
     if (GetTickCount64() > deadline) return false;
@@ -217,19 +218,19 @@ bool editor_fixture::pump_until(const std::function<bool()>& done) {
   return true;
 }
 
-void editor_fixture::page_says(editor_host* host, const std::wstring& text, bool as_string) {
+void editor_fixture::page_says(editor_host *host, const std::wstring &text, bool as_string) {
   std::string mark = "marker " + std::to_string(++marker);
   probe.inject_message(host->editor_window, text.c_str(), text.size(), as_string);
   std::wstring marker_text = L"m " + wide(mark);
   probe.inject_message(host->editor_window, marker_text.c_str(), marker_text.size(), true);
   pump_until([&] {
-    for (const module_call& call : calls())
+    for (const module_call &call : calls())
       if (call.kind == 'm' && call.text == mark.c_str()) return true;
     return false;
   });
 }
 
-void editor_fixture::page_says(editor_host* host, const char* utf8) { page_says(host, wide(utf8)); }
+void editor_fixture::page_says(editor_host *host, const char *utf8) { page_says(host, wide(utf8)); }
 
 std::vector<std::string> editor_fixture::temp_entries() const {
   std::vector<std::string> out;
@@ -271,7 +272,7 @@ bool is_editor_class(HWND window) {
 }
 
 BOOL CALLBACK count_child(HWND window, LPARAM count) {
-  if (is_editor_class(window)) ++*reinterpret_cast<size_t*>(count);
+  if (is_editor_class(window)) ++*reinterpret_cast<size_t *>(count);
   return TRUE;
 }
 
@@ -299,7 +300,7 @@ bool editor_fixture::thread_alive(DWORD id) {
   return alive;
 }
 
-void editor_fixture::expect_nothing_left(const std::vector<DWORD>& editor_threads, size_t windows) const {
+void editor_fixture::expect_nothing_left(const std::vector<DWORD> &editor_threads, size_t windows) const {
   EXPECT_TRUE(pump_until([&] {
     for (DWORD id : editor_threads)
       if (thread_alive(id)) return false;

@@ -13,13 +13,14 @@
 
 namespace {
 
-std::string hex_name(char kind, const editor_host* host) {
+std::string hex_name(char kind, const editor_host *host) {
   char name[24];
-  snprintf(name, sizeof name, "%c%llX", kind, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(host)));
+  snprintf(name, sizeof name, "%c%llX", kind,
+           static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(host)));
   return name;
 }
 
-bool class_registered(const std::string& name) {
+bool class_registered(const std::string &name) {
   WNDCLASSEXA info{};
   info.cbSize = sizeof info;
   return GetClassInfoExA(GetModuleHandleW(nullptr), name.c_str(), &info) != 0;
@@ -39,8 +40,8 @@ std::string value_message(uint32_t index, float value) {
   return text;
 }
 
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  for (const std::string& l : lines)
+bool contains(const std::vector<std::string> &lines, const std::string &line) {
+  for (const std::string &l : lines)
     if (l == line) return true;
   return false;
 }
@@ -52,7 +53,7 @@ struct leftovers {
   size_t windows = editor_fixture::editor_windows();
   long heap = alloc_hooks_live_blocks();
 
-  void expect_none(editor_fixture& f) const {
+  void expect_none(editor_fixture &f) const {
     // The detached editor thread ends right after its last signal.
     EXPECT_TRUE(editor_fixture::pump_until([&] { return editor_fixture::thread_count() <= threads; }));
     EXPECT_EQ(editor_fixture::editor_windows(), windows);
@@ -72,132 +73,135 @@ class editor_host_fixture : public ::testing::Test {
 
 TEST_F(editor_host_fixture, starts_the_browser_as_configured_and_tears_it_down) {
   struct mode {
-    const char* name;
+    const char *name;
     uint8_t embedded;
     bool with_parent;
   } modes[] = {{"embedded", 1, true}, {"top-level", 0, false}};
-  for (const mode& m : modes) {
+  for (const mode &m : modes) {
     SCOPED_TRACE(m.name);
     f.clear_records();
     leftovers before;
     {
-    editor_host* host = f.create(m.embedded, m.with_parent ? f.parent : nullptr);
-    ASSERT_NE(host, nullptr);
-    HWND window = host->editor_window;
-    ASSERT_TRUE(IsWindow(window));
+      editor_host *host = f.create(m.embedded, m.with_parent ? f.parent : nullptr);
+      ASSERT_NE(host, nullptr);
+      HWND window = host->editor_window;
+      ASSERT_TRUE(IsWindow(window));
 
-    std::vector<std::string> entries = f.temp_entries();
-    ASSERT_EQ(entries.size(), 1u) << testing::PrintToString(entries);  // the user-data folder; the temporary file is gone
-    std::string data_folder = f.folder + "\\tmp\\" + entries[0];
-    EXPECT_EQ(GetFileAttributesA(data_folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+      std::vector<std::string> entries = f.temp_entries();
+      ASSERT_EQ(entries.size(), 1u) << testing::PrintToString(
+          entries);  // the user-data folder; the temporary file is gone
+      std::string data_folder = f.folder + "\\tmp\\" + entries[0];
+      EXPECT_EQ(GetFileAttributesA(data_folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
 
-    std::vector<std::string> start = {
-        "CreateCoreWebView2EnvironmentWithOptions (null) " + data_folder,
-        "apartment sta",
-        "option QueryInterface 0x00000000",
-        "option AdditionalBrowserArguments --allow-file-access-from-files 0x00000000",
-        "option Language (null) 0x00000000",
-        "option TargetCompatibleBrowserVersion 131.0.2903.40 0x00000000",
-        "option AllowSingleSignOnUsingOSPrimaryAccount 0",
-        "user data folder created",
-        "environment completed 0x00000000",
-    };
-    EXPECT_EQ(f.records(nullptr), start);
-    // The start up to the controller's completion: the calls as a set, and
-    // their order only where the runtime needs it (the controller first, the
-    // event handlers before navigation, so no event is missed, the completion
-    // last). Focus and sizes then follow the window manager.
-    std::vector<std::string> browser = f.records(window);
-    const std::string completed = "controller completed 0x00000000";
-    const auto completion = std::find(browser.begin(), browser.end(), completed);
-    ASSERT_NE(completion, browser.end());
-    std::vector<std::string> start_calls(browser.begin(), completion + 1);
-    const auto first_bounds = std::find_if(start_calls.begin(), start_calls.end(),
-                                           [](const std::string& e) { return e.rfind("put_Bounds 0 0 ", 0) == 0; });
-    ASSERT_NE(first_bounds, start_calls.end());  // the size it has then, checked below
-    const std::string navigate = "Navigate " + f.folder + "\\index.html";
-    std::vector<std::string> set_up = {
-        "CreateCoreWebView2Controller",
-        "parent class " + hex_name('c', host),
-        "put_AreDefaultContextMenusEnabled 0",
-        "put_AreDevToolsEnabled 0",
-        "put_IsStatusBarEnabled 0",
-        "put_IsZoomControlEnabled 0",
-        "put_AreDefaultScriptDialogsEnabled 0",
-        "put_AreBrowserAcceleratorKeysEnabled 0",
-        "put_IsPasswordAutosaveEnabled 0",
-        "put_IsGeneralAutofillEnabled 0",
-        "put_IsPinchZoomEnabled 0",
-        "put_IsSwipeNavigationEnabled 0",
-        "put_AllowExternalDrop 0",
-        "put_IsScriptEnabled 1",
-        "put_AreHostObjectsAllowed 1",
-        *first_bounds,
-        "add_WebMessageReceived",
-        "add_NavigationStarting",
-        "add_NewWindowRequested",
-        navigate,
-        completed,
-    };
-    EXPECT_EQ(start_calls.front(), "CreateCoreWebView2Controller");
-    const auto position = [&](const std::string& entry) {
-      return std::find(start_calls.begin(), start_calls.end(), entry) - start_calls.begin();
-    };
-    for (const char* handler : {"add_WebMessageReceived", "add_NavigationStarting", "add_NewWindowRequested"})
-      EXPECT_LT(position(handler), position(navigate)) << handler;
-    std::vector<std::string> sorted_calls = start_calls, sorted_set_up = set_up;
-    std::sort(sorted_calls.begin(), sorted_calls.end());
-    std::sort(sorted_set_up.begin(), sorted_set_up.end());
-    EXPECT_EQ(sorted_calls, sorted_set_up);
-    EXPECT_TRUE(contains(browser, "put_IsVisible 1"));
-    RECT client;
+      std::vector<std::string> start = {
+          "CreateCoreWebView2EnvironmentWithOptions (null) " + data_folder,
+          "apartment sta",
+          "option QueryInterface 0x00000000",
+          "option AdditionalBrowserArguments --allow-file-access-from-files 0x00000000",
+          "option Language (null) 0x00000000",
+          "option TargetCompatibleBrowserVersion 131.0.2903.40 0x00000000",
+          "option AllowSingleSignOnUsingOSPrimaryAccount 0",
+          "user data folder created",
+          "environment completed 0x00000000",
+      };
+      EXPECT_EQ(f.records(nullptr), start);
+      // The start up to the controller's completion: the calls as a set, and
+      // their order only where the runtime needs it (the controller first, the
+      // event handlers before navigation, so no event is missed, the completion
+      // last). Focus and sizes then follow the window manager.
+      std::vector<std::string> browser = f.records(window);
+      const std::string completed = "controller completed 0x00000000";
+      const auto completion = std::find(browser.begin(), browser.end(), completed);
+      ASSERT_NE(completion, browser.end());
+      std::vector<std::string> start_calls(browser.begin(), completion + 1);
+      const auto first_bounds =
+          std::find_if(start_calls.begin(), start_calls.end(),
+                       [](const std::string &e) { return e.rfind("put_Bounds 0 0 ", 0) == 0; });
+      ASSERT_NE(first_bounds, start_calls.end());  // the size it has then, checked below
+      const std::string navigate = "Navigate " + f.folder + "\\index.html";
+      std::vector<std::string> set_up = {
+          "CreateCoreWebView2Controller",
+          "parent class " + hex_name('c', host),
+          "put_AreDefaultContextMenusEnabled 0",
+          "put_AreDevToolsEnabled 0",
+          "put_IsStatusBarEnabled 0",
+          "put_IsZoomControlEnabled 0",
+          "put_AreDefaultScriptDialogsEnabled 0",
+          "put_AreBrowserAcceleratorKeysEnabled 0",
+          "put_IsPasswordAutosaveEnabled 0",
+          "put_IsGeneralAutofillEnabled 0",
+          "put_IsPinchZoomEnabled 0",
+          "put_IsSwipeNavigationEnabled 0",
+          "put_AllowExternalDrop 0",
+          "put_IsScriptEnabled 1",
+          "put_AreHostObjectsAllowed 1",
+          *first_bounds,
+          "add_WebMessageReceived",
+          "add_NavigationStarting",
+          "add_NewWindowRequested",
+          navigate,
+          completed,
+      };
+      EXPECT_EQ(start_calls.front(), "CreateCoreWebView2Controller");
+      const auto position = [&](const std::string &entry) {
+        return std::find(start_calls.begin(), start_calls.end(), entry) - start_calls.begin();
+      };
+      for (const char *handler :
+           {"add_WebMessageReceived", "add_NavigationStarting", "add_NewWindowRequested"})
+        EXPECT_LT(position(handler), position(navigate)) << handler;
+      std::vector<std::string> sorted_calls = start_calls, sorted_set_up = set_up;
+      std::sort(sorted_calls.begin(), sorted_calls.end());
+      std::sort(sorted_set_up.begin(), sorted_set_up.end());
+      EXPECT_EQ(sorted_calls, sorted_set_up);
+      EXPECT_TRUE(contains(browser, "put_IsVisible 1"));
+      RECT client;
 
-    if (m.embedded) {
-      EXPECT_EQ(GetAncestor(window, GA_PARENT), f.parent);
-      EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION, 0);
-      EXPECT_EQ(GetAncestor(host->relay_window, GA_PARENT), f.parent);
-      EXPECT_TRUE(GetWindowLongPtrW(host->relay_window, GWL_STYLE) & WS_CHILD);
-    } else {
-      EXPECT_EQ(GetAncestor(window, GA_PARENT), GetDesktopWindow());
-      EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
-      EXPECT_TRUE(GetWindowLongPtrW(host->relay_window, GWL_STYLE) & WS_POPUP);
-    }
-    EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_FALSE(IsWindowVisible(host->relay_window));
-    // The browser covers the client area, the whole window when embedded.
-    ASSERT_TRUE(GetClientRect(window, &client));
-    if (m.embedded) {
-      EXPECT_EQ(client.right, 800);
-      EXPECT_EQ(client.bottom, 400);
-    }
-    char last_bounds[64];
-    snprintf(last_bounds, sizeof last_bounds, "put_Bounds 0 0 %ld %ld", client.right, client.bottom);
-    std::string final_bounds;
-    for (const std::string& entry : browser)
-      if (entry.rfind("put_Bounds", 0) == 0) final_bounds = entry;
-    EXPECT_EQ(final_bounds, last_bounds);
+      if (m.embedded) {
+        EXPECT_EQ(GetAncestor(window, GA_PARENT), f.parent);
+        EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION, 0);
+        EXPECT_EQ(GetAncestor(host->relay_window, GA_PARENT), f.parent);
+        EXPECT_TRUE(GetWindowLongPtrW(host->relay_window, GWL_STYLE) & WS_CHILD);
+      } else {
+        EXPECT_EQ(GetAncestor(window, GA_PARENT), GetDesktopWindow());
+        EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+        EXPECT_TRUE(GetWindowLongPtrW(host->relay_window, GWL_STYLE) & WS_POPUP);
+      }
+      EXPECT_TRUE(IsWindowVisible(window));
+      EXPECT_FALSE(IsWindowVisible(host->relay_window));
+      // The browser covers the client area, the whole window when embedded.
+      ASSERT_TRUE(GetClientRect(window, &client));
+      if (m.embedded) {
+        EXPECT_EQ(client.right, 800);
+        EXPECT_EQ(client.bottom, 400);
+      }
+      char last_bounds[64];
+      snprintf(last_bounds, sizeof last_bounds, "put_Bounds 0 0 %ld %ld", client.right, client.bottom);
+      std::string final_bounds;
+      for (const std::string &entry : browser)
+        if (entry.rfind("put_Bounds", 0) == 0) final_bounds = entry;
+      EXPECT_EQ(final_bounds, last_bounds);
 
-    // Resizing reaches the browser's bounds.
-    f.clear_records();
-    SetWindowPos(window, nullptr, 0, 0, 640, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    RECT resized;
-    GetClientRect(window, &resized);
-    char bounds[64];
-    snprintf(bounds, sizeof bounds, "put_Bounds 0 0 %ld %ld", resized.right, resized.bottom);
-    EXPECT_TRUE(f.pump_until([&] { return contains(f.records(window), bounds); }));
+      // Resizing reaches the browser's bounds.
+      f.clear_records();
+      SetWindowPos(window, nullptr, 0, 0, 640, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT resized;
+      GetClientRect(window, &resized);
+      char bounds[64];
+      snprintf(bounds, sizeof bounds, "put_Bounds 0 0 %ld %ld", resized.right, resized.bottom);
+      EXPECT_TRUE(f.pump_until([&] { return contains(f.records(window), bounds); }));
 
-    std::string editor_class = hex_name('c', host), relay_class = hex_name('d', host);
-    EXPECT_TRUE(class_registered(editor_class));
-    EXPECT_TRUE(class_registered(relay_class));
-    f.clear_records();
-    editor_host_destroy(host);
-    std::vector<std::string> end = f.records(window);
-    ASSERT_FALSE(end.empty());
-    EXPECT_EQ(end.front(), "Close");
-    EXPECT_EQ(end.back(), "browser freed");
-    EXPECT_FALSE(IsWindow(window));
-    EXPECT_FALSE(class_registered(editor_class));
-    EXPECT_FALSE(class_registered(relay_class));
+      std::string editor_class = hex_name('c', host), relay_class = hex_name('d', host);
+      EXPECT_TRUE(class_registered(editor_class));
+      EXPECT_TRUE(class_registered(relay_class));
+      f.clear_records();
+      editor_host_destroy(host);
+      std::vector<std::string> end = f.records(window);
+      ASSERT_FALSE(end.empty());
+      EXPECT_EQ(end.front(), "Close");
+      EXPECT_EQ(end.back(), "browser freed");
+      EXPECT_FALSE(IsWindow(window));
+      EXPECT_FALSE(class_registered(editor_class));
+      EXPECT_FALSE(class_registered(relay_class));
     }
     before.expect_none(f);
   }
@@ -205,38 +209,49 @@ TEST_F(editor_host_fixture, starts_the_browser_as_configured_and_tears_it_down) 
 
 TEST_F(editor_host_fixture, every_failed_start_leaves_nothing_behind) {
   struct failure {
-    const char* name;
-    void (*arrange)(editor_fixture& f);
+    const char *name;
+    void (*arrange)(editor_fixture &f);
   } failures[] = {
-      {"no loader", [](editor_fixture& f) { f.use_loader(""); }},
-      {"no entry point", [](editor_fixture& f) { f.use_loader("no-entry"); }},
-      {"loader folder not UTF-8", [](editor_fixture& f) { f.loader_folder = f.folder + "\\\xff\xfe"; }},
-      {"resources folder not UTF-8", [](editor_fixture& f) { f.resources_dir = f.folder + "\\\xff\xfe"; }},
-      {"environment call", [](editor_fixture& f) { f.probe.fail[standin_fail_create_environment] = E_FAIL; }},
-      {"environment completion", [](editor_fixture& f) { f.probe.fail[standin_fail_environment_completed] = E_ABORT; }},
-      {"controller call", [](editor_fixture& f) { f.probe.fail[standin_fail_create_controller] = E_FAIL; }},
-      {"controller completion", [](editor_fixture& f) { f.probe.fail[standin_fail_controller_completed] = E_ABORT; }},
-      {"no controller", [](editor_fixture& f) { f.probe.fail[standin_fail_controller_missing] = 1; }},
-      {"get_CoreWebView2", [](editor_fixture& f) { f.probe.fail[standin_fail_get_core_webview2] = E_FAIL; }},
-      {"get_Settings", [](editor_fixture& f) { f.probe.fail[standin_fail_get_settings] = E_FAIL; }},
-      {"script enabled answers S_FALSE", [](editor_fixture& f) { f.probe.fail[standin_fail_put_is_script_enabled] = S_FALSE; }},
-      {"host objects", [](editor_fixture& f) { f.probe.fail[standin_fail_put_are_host_objects_allowed] = E_FAIL; }},
-      {"bounds", [](editor_fixture& f) { f.probe.fail[standin_fail_put_bounds] = E_INVALIDARG; }},
-      {"web message handler", [](editor_fixture& f) { f.probe.fail[standin_fail_add_web_message_received] = E_FAIL; }},
-      {"navigation handler", [](editor_fixture& f) { f.probe.fail[standin_fail_add_navigation_starting] = E_FAIL; }},
-      {"new-window handler", [](editor_fixture& f) { f.probe.fail[standin_fail_add_new_window_requested] = E_FAIL; }},
-      {"navigate", [](editor_fixture& f) { f.probe.fail[standin_fail_navigate] = E_FAIL; }},
-      {"visibility", [](editor_fixture& f) { f.probe.fail[standin_fail_put_is_visible] = E_FAIL; }},
-      {"embedded without a parent", [](editor_fixture& f) { DestroyWindow(f.parent); f.parent = nullptr; }},
+      {"no loader", [](editor_fixture &f) { f.use_loader(""); }},
+      {"no entry point", [](editor_fixture &f) { f.use_loader("no-entry"); }},
+      {"loader folder not UTF-8", [](editor_fixture &f) { f.loader_folder = f.folder + "\\\xff\xfe"; }},
+      {"resources folder not UTF-8", [](editor_fixture &f) { f.resources_dir = f.folder + "\\\xff\xfe"; }},
+      {"environment call", [](editor_fixture &f) { f.probe.fail[standin_fail_create_environment] = E_FAIL; }},
+      {"environment completion",
+       [](editor_fixture &f) { f.probe.fail[standin_fail_environment_completed] = E_ABORT; }},
+      {"controller call", [](editor_fixture &f) { f.probe.fail[standin_fail_create_controller] = E_FAIL; }},
+      {"controller completion",
+       [](editor_fixture &f) { f.probe.fail[standin_fail_controller_completed] = E_ABORT; }},
+      {"no controller", [](editor_fixture &f) { f.probe.fail[standin_fail_controller_missing] = 1; }},
+      {"get_CoreWebView2", [](editor_fixture &f) { f.probe.fail[standin_fail_get_core_webview2] = E_FAIL; }},
+      {"get_Settings", [](editor_fixture &f) { f.probe.fail[standin_fail_get_settings] = E_FAIL; }},
+      {"script enabled answers S_FALSE",
+       [](editor_fixture &f) { f.probe.fail[standin_fail_put_is_script_enabled] = S_FALSE; }},
+      {"host objects",
+       [](editor_fixture &f) { f.probe.fail[standin_fail_put_are_host_objects_allowed] = E_FAIL; }},
+      {"bounds", [](editor_fixture &f) { f.probe.fail[standin_fail_put_bounds] = E_INVALIDARG; }},
+      {"web message handler",
+       [](editor_fixture &f) { f.probe.fail[standin_fail_add_web_message_received] = E_FAIL; }},
+      {"navigation handler",
+       [](editor_fixture &f) { f.probe.fail[standin_fail_add_navigation_starting] = E_FAIL; }},
+      {"new-window handler",
+       [](editor_fixture &f) { f.probe.fail[standin_fail_add_new_window_requested] = E_FAIL; }},
+      {"navigate", [](editor_fixture &f) { f.probe.fail[standin_fail_navigate] = E_FAIL; }},
+      {"visibility", [](editor_fixture &f) { f.probe.fail[standin_fail_put_is_visible] = E_FAIL; }},
+      {"embedded without a parent",
+       [](editor_fixture &f) {
+         DestroyWindow(f.parent);
+         f.parent = nullptr;
+       }},
   };
-  for (const failure& c : failures) {
+  for (const failure &c : failures) {
     SCOPED_TRACE(c.name);
     c.arrange(f);
     leftovers before;
     EXPECT_EQ(f.create(), nullptr);
     before.expect_none(f);
     // Where the browser was asked for, the window classes are known by name.
-    for (const std::string& entry : f.all_records())
+    for (const std::string &entry : f.all_records())
       if (entry.rfind("parent class ", 0) == 0) {
         std::string editor_class = entry.substr(13);
         EXPECT_FALSE(class_registered(editor_class));
@@ -244,14 +259,14 @@ TEST_F(editor_host_fixture, every_failed_start_leaves_nothing_behind) {
       }
     f.clear_records();
     // Nothing in the way of the next editor.
-    memset(const_cast<HRESULT*>(f.probe.fail), 0, sizeof f.probe.fail);
+    memset(const_cast<HRESULT *>(f.probe.fail), 0, sizeof f.probe.fail);
     f.use_loader("full");
     f.loader_folder = f.folder;
     f.resources_dir = f.folder;
     if (!f.parent)
-      f.parent = CreateWindowExW(0, L"skarrow_test_parent", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 900, 500, nullptr,
-                                 nullptr, nullptr, nullptr);
-    editor_host* host = f.create();
+      f.parent = CreateWindowExW(0, L"skarrow_test_parent", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 900, 500,
+                                 nullptr, nullptr, nullptr, nullptr);
+    editor_host *host = f.create();
     ASSERT_NE(host, nullptr);
     editor_host_destroy(host);
     before.expect_none(f);
@@ -264,7 +279,7 @@ TEST_F(editor_host_fixture, every_failed_allocation_leaves_nothing_behind) {
     SCOPED_TRACE(n);
     leftovers before;
     alloc_hooks_fail_at(n);
-    editor_host* host = f.create();
+    editor_host *host = f.create();
     alloc_hooks_fail_at(0);
     if (host) {
       editor_host_destroy(host);
@@ -279,14 +294,14 @@ TEST_F(editor_host_fixture, every_failed_allocation_leaves_nothing_behind) {
 }
 
 TEST_F(editor_host_fixture, missing_optional_interfaces_are_skipped) {
-  for (standin_fail missing : {standin_fail_settings3_missing, standin_fail_settings4_missing,
-                               standin_fail_settings5_missing, standin_fail_settings6_missing,
-                               standin_fail_controller4_missing})
+  for (standin_fail missing :
+       {standin_fail_settings3_missing, standin_fail_settings4_missing, standin_fail_settings5_missing,
+        standin_fail_settings6_missing, standin_fail_controller4_missing})
     f.probe.fail[missing] = 1;
-  editor_host* host = f.create();
+  editor_host *host = f.create();
   ASSERT_NE(host, nullptr);
   std::vector<std::string> browser = f.records(host->editor_window);
-  for (const char* skipped : {"put_AreBrowserAcceleratorKeysEnabled 0", "put_IsPasswordAutosaveEnabled 0",
+  for (const char *skipped : {"put_AreBrowserAcceleratorKeysEnabled 0", "put_IsPasswordAutosaveEnabled 0",
                               "put_IsGeneralAutofillEnabled 0", "put_IsPinchZoomEnabled 0",
                               "put_IsSwipeNavigationEnabled 0", "put_AllowExternalDrop 0"})
     EXPECT_FALSE(contains(browser, skipped)) << skipped;
@@ -297,18 +312,18 @@ TEST_F(editor_host_fixture, missing_optional_interfaces_are_skipped) {
 }
 
 TEST_F(editor_host_fixture, page_messages_reach_the_module_and_the_store) {
-  editor_host* host = f.create();
+  editor_host *host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
   for (uint32_t i = 0; i < 6; ++i) editor_host_set_parameter(host, i, 0.0f);
   DWORD host_thread = GetCurrentThreadId();
 
   struct page_case {
-    const char* message;
+    const char *message;
     char kind;  // 0: the module hears nothing
     uint32_t index;
     float value;
-    const char* text;
+    const char *text;
   } cases[] = {
       {"b 0 42480000", 'b', 0, 50.0f, nullptr},
       {"s 0 42480000", 's', 0, 50.0f, nullptr},
@@ -328,7 +343,7 @@ TEST_F(editor_host_fixture, page_messages_reach_the_module_and_the_store) {
       {"m ", 'm', 0, 0, ""},
       {"m nuvixV1 init 1234", 'm', 0, 0, "nuvixV1 init 1234"},
   };
-  for (const page_case& c : cases) {
+  for (const page_case &c : cases) {
     SCOPED_TRACE(c.message);
     f.clear_calls();
     f.clear_records();
@@ -355,18 +370,19 @@ TEST_F(editor_host_fixture, page_messages_reach_the_module_and_the_store) {
   }
 
   // "g" answers the whole store, index 0 first, from what the page set too.
-  for (const char* get : {"g", "gxyz"}) {
+  for (const char *get : {"g", "gxyz"}) {
     f.clear_records();
     f.page_says(host, get);
-    std::vector<std::string> expected = {value_message(0, 50.0f), value_message(1, 25.5f), value_message(2, 50.0f),
-                                         value_message(3, 0.0f),  value_message(4, 0.0f),  value_message(5, 1.0f)};
+    std::vector<std::string> expected = {value_message(0, 50.0f), value_message(1, 25.5f),
+                                         value_message(2, 50.0f), value_message(3, 0.0f),
+                                         value_message(4, 0.0f),  value_message(5, 1.0f)};
     EXPECT_EQ(f.posts(window), expected) << get;
   }
   editor_host_destroy(host);
 }
 
 TEST_F(editor_host_fixture, page_messages_of_any_length_and_broken_ones_are_safe) {
-  editor_host* host = f.create();
+  editor_host *host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
 
@@ -409,16 +425,17 @@ TEST_F(editor_host_fixture, page_messages_of_any_length_and_broken_ones_are_safe
   }
 
   struct broken {
-    const char* name;
+    const char *name;
     std::wstring text;
     bool as_string;
-    const char* outcome;
+    const char *outcome;
   } cases[] = {
       {"not a string", L"s 1 3f800000", false, "WebMessageReceived 0x80070057"},
-      {"unpaired surrogate", std::wstring(L"s 1 3f800000 ") + wchar_t(0xd800), true, "WebMessageReceived 0x80070459"},
+      {"unpaired surrogate", std::wstring(L"s 1 3f800000 ") + wchar_t(0xd800), true,
+       "WebMessageReceived 0x80070459"},
       {"lone low surrogate", std::wstring(L"m ") + wchar_t(0xdc00), true, "WebMessageReceived 0x80070459"},
   };
-  for (const broken& c : cases) {
+  for (const broken &c : cases) {
     SCOPED_TRACE(c.name);
     f.clear_calls();
     f.clear_records();
@@ -430,7 +447,7 @@ TEST_F(editor_host_fixture, page_messages_of_any_length_and_broken_ones_are_safe
 }
 
 TEST_F(editor_host_fixture, values_reach_the_page_from_every_thread) {
-  editor_host* host = f.create();
+  editor_host *host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
 
@@ -441,12 +458,12 @@ TEST_F(editor_host_fixture, values_reach_the_page_from_every_thread) {
   // Another thread, several values in order.
   f.clear_records();
   struct push {
-    editor_host* host;
+    editor_host *host;
   } pushed{host};
   HANDLE other = CreateThread(
       nullptr, 0,
-      [](void* p) -> DWORD {
-        editor_host* h = static_cast<push*>(p)->host;
+      [](void *p) -> DWORD {
+        editor_host *h = static_cast<push *>(p)->host;
         editor_host_set_parameter(h, 4, 200.0f);
         editor_host_set_parameter(h, 0, 100.0f);
         editor_host_send_text(h, "nuvixV1 getNews x");
@@ -460,8 +477,8 @@ TEST_F(editor_host_fixture, values_reach_the_page_from_every_thread) {
 
   // The editor thread itself, from inside the message handler.
   f.clear_records();
-  f.on_text = [](const char*, editor_text_sender, void* context) {
-    editor_host* h = static_cast<editor_host*>(context);
+  f.on_text = [](const char *, editor_text_sender, void *context) {
+    editor_host *h = static_cast<editor_host *>(context);
     editor_host_set_parameter(h, 2, 7.0f);
     editor_host_send_text(h, "nuvixV1 initDone ");
   };
@@ -495,7 +512,7 @@ TEST_F(editor_host_fixture, values_reach_the_page_from_every_thread) {
 }
 
 TEST_F(editor_host_fixture, a_value_set_inside_a_callback_reaches_the_page_before_it_returns) {
-  editor_host* host = f.create();
+  editor_host *host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
   std::vector<std::string> seen_inside;
@@ -517,9 +534,9 @@ TEST_F(editor_host_fixture, a_value_set_inside_a_callback_reaches_the_page_befor
 }
 
 TEST_F(editor_host_fixture, gestures_and_pushes_on_two_editors_never_deadlock) {
-  HWND second_parent = CreateWindowExW(0, L"skarrow_test_parent", L"host 2", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                       900, 500, nullptr, nullptr, nullptr, nullptr);
-  editor_host* hosts[2] = {f.create(), f.create(1, second_parent)};
+  HWND second_parent = CreateWindowExW(0, L"skarrow_test_parent", L"host 2", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                       0, 0, 900, 500, nullptr, nullptr, nullptr, nullptr);
+  editor_host *hosts[2] = {f.create(), f.create(1, second_parent)};
   ASSERT_NE(hosts[0], nullptr);
   ASSERT_NE(hosts[1], nullptr);
   EXPECT_NE(hosts[0]->editor_thread_id, hosts[1]->editor_thread_id);
@@ -530,8 +547,8 @@ TEST_F(editor_host_fixture, gestures_and_pushes_on_two_editors_never_deadlock) {
   stop = 0;
   HANDLE pusher = CreateThread(
       nullptr, 0,
-      [](void* p) -> DWORD {
-        auto** h = static_cast<editor_host**>(p);
+      [](void *p) -> DWORD {
+        auto **h = static_cast<editor_host **>(p);
         for (uint32_t i = 0; !stop; ++i) editor_host_set_parameter(h[i % 2], i % 6, float(i % 100));
         return 0;
       },
@@ -539,12 +556,12 @@ TEST_F(editor_host_fixture, gestures_and_pushes_on_two_editors_never_deadlock) {
 
   // Modules that set every value back from inside their callbacks.
   f.on_gesture = [&](char, uint32_t index, float value) {
-    for (editor_host* h : hosts)
+    for (editor_host *h : hosts)
       if (h) editor_host_set_parameter(h, index, value);
   };
   constexpr int rounds = 300;
   for (int i = 0; i < rounds; ++i) {
-    for (editor_host* h : hosts) {
+    for (editor_host *h : hosts) {
       wchar_t message[32];
       swprintf(message, 32, L"%c %x %x", L"bse"[i % 3], i % 6, 0x3f800000 + i);
       f.probe.inject_message(h->editor_window, message, wcslen(message), true);
@@ -553,10 +570,10 @@ TEST_F(editor_host_fixture, gestures_and_pushes_on_two_editors_never_deadlock) {
   }
   EXPECT_TRUE(f.pump_until([&] {
     size_t gestures = 0;
-    for (const module_call& c : f.calls()) gestures += c.kind != 'm';
+    for (const module_call &c : f.calls()) gestures += c.kind != 'm';
     return gestures == 2 * rounds;
   }));
-  for (const module_call& c : f.calls()) EXPECT_EQ(c.thread, GetCurrentThreadId());
+  for (const module_call &c : f.calls()) EXPECT_EQ(c.thread, GetCurrentThreadId());
   stop = 1;
   ASSERT_TRUE(f.pump_until([&] { return WaitForSingleObject(pusher, 0) == WAIT_OBJECT_0; }));
   CloseHandle(pusher);
@@ -570,7 +587,7 @@ TEST_F(editor_host_fixture, gestures_and_pushes_on_two_editors_never_deadlock) {
 
 TEST_F(editor_host_fixture, destroy_during_a_drag_ends_the_editor) {
   leftovers before;
-  editor_host* host = f.create();
+  editor_host *host = f.create();
   ASSERT_NE(host, nullptr);
   for (int i = 0; i < 50; ++i) {
     wchar_t message[32];
@@ -585,7 +602,7 @@ TEST_F(editor_host_fixture, destroy_during_a_drag_ends_the_editor) {
 
 TEST_F(editor_host_fixture, an_orphaned_editor_is_freed_by_destroy) {
   leftovers before;
-  editor_host* host = f.create();
+  editor_host *host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
   std::string editor_class = hex_name('c', host), relay_class = hex_name('d', host);
@@ -593,7 +610,8 @@ TEST_F(editor_host_fixture, an_orphaned_editor_is_freed_by_destroy) {
   DestroyWindow(f.parent);
   f.parent = nullptr;
   // Its window goes with it and the editor thread tears down by itself.
-  ASSERT_TRUE(f.pump_until([&] { return !IsWindow(window) && contains(f.records(window), "browser freed"); }));
+  ASSERT_TRUE(
+      f.pump_until([&] { return !IsWindow(window) && contains(f.records(window), "browser freed"); }));
   editor_host_destroy(host);
   EXPECT_FALSE(class_registered(editor_class));
   EXPECT_FALSE(class_registered(relay_class));
@@ -609,31 +627,32 @@ TEST_F(editor_host_fixture, web_addresses_reach_the_systems_default_handler) {
                             program.c_str(), static_cast<DWORD>((program.size() + 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);
   std::string log = "Z:" + recorder + ".log";
-  for (char& c : log)
+  for (char &c : log)
     if (c == '/') c = '\\';
   DeleteFileA(log.c_str());
   auto recorded = [&] { return test_file_lines(log); };
 
-  editor_host* host = f.create();
+  editor_host *host = f.create();
   ASSERT_NE(host, nullptr);
   // Refused first: none of them starts anything, so the log holds only the
   // addresses that followed them, as they were sent.
-  for (const wchar_t* uri : {L"ms-msdt:/id PCWDiagnostic", L"search-ms:query=x", L"https://example.com/a b",
-                             L"https://example.com/\"x", L"https://example.com/a?b=1&c=%22d%22#e",
-                             L"http://example.org/"})
+  for (const wchar_t *uri :
+       {L"ms-msdt:/id PCWDiagnostic", L"search-ms:query=x", L"https://example.com/a b",
+        L"https://example.com/\"x", L"https://example.com/a?b=1&c=%22d%22#e", L"http://example.org/"})
     ASSERT_TRUE(f.probe.inject_navigation(host->editor_window, uri));
   EXPECT_TRUE(f.pump_until([&] { return recorded().size() >= 2; }));
   // The browser launchers of the two may finish in either order.
   std::vector<std::string> lines = recorded();
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"http://example.org/", "https://example.com/a?b=1&c=%22d%22#e"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"http://example.org/", "https://example.com/a?b=1&c=%22d%22#e"}));
   EXPECT_TRUE(contains(f.records(host->editor_window), "NavigationStarting 0x00000000 cancel 1"));
   editor_host_destroy(host);
 }
 
 TEST_F(editor_host_fixture, a_parent_closed_during_a_drag_orphans_the_editor_cleanly) {
   leftovers before;
-  editor_host* host = f.create();
+  editor_host *host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
   for (int i = 0; i < 50; ++i) {
@@ -644,7 +663,8 @@ TEST_F(editor_host_fixture, a_parent_closed_during_a_drag_orphans_the_editor_cle
   ASSERT_TRUE(f.pump_until([&] { return f.calls().size() >= 5; }));
   DestroyWindow(f.parent);
   f.parent = nullptr;
-  ASSERT_TRUE(f.pump_until([&] { return !IsWindow(window) && contains(f.records(window), "browser freed"); }));
+  ASSERT_TRUE(
+      f.pump_until([&] { return !IsWindow(window) && contains(f.records(window), "browser freed"); }));
   editor_host_destroy(host);
   before.expect_none(f);
 }

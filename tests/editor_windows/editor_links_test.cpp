@@ -13,10 +13,11 @@ namespace {
 
 // The navigation and new-window answers among a window's records; the
 // editor's own sizing may be recorded beside them at any moment.
-std::vector<std::string> link_outcomes(const std::vector<std::string>& records) {
+std::vector<std::string> link_outcomes(const std::vector<std::string> &records) {
   std::vector<std::string> outcomes;
-  for (const std::string& r : records)
-    if (r.rfind("NavigationStarting ", 0) == 0 || r.rfind("NewWindowRequested ", 0) == 0) outcomes.push_back(r);
+  for (const std::string &r : records)
+    if (r.rfind("NavigationStarting ", 0) == 0 || r.rfind("NewWindowRequested ", 0) == 0)
+      outcomes.push_back(r);
   return outcomes;
 }
 
@@ -24,7 +25,7 @@ TEST(editor_links, only_web_and_mail_links_open_outside_and_files_stay_inside) {
   editor_fixture f;
   std::string log = f.folder + "\\rundll32.log";
   SetEnvironmentVariableA("SKARROW_RUNDLL32_LOG", log.c_str());
-  editor_host* host = f.create();
+  editor_host *host = f.create();
   ASSERT_NE(host, nullptr);
   HWND window = host->editor_window;
 
@@ -59,7 +60,7 @@ TEST(editor_links, only_web_and_mail_links_open_outside_and_files_stay_inside) {
       {false, L"https://example.com/a\x85", false},
       {false, std::wstring(L"https://example.com/a") + wchar_t(0xd800), false},  // not even UTF-16
   };
-  for (const link_case& c : cases) {
+  for (const link_case &c : cases) {
     SCOPED_TRACE(utf8_of(c.uri.c_str()));
     DeleteFileA(log.c_str());
     f.clear_records();
@@ -71,7 +72,8 @@ TEST(editor_links, only_web_and_mail_links_open_outside_and_files_stay_inside) {
               std::vector<std::string>{c.new_window ? "NewWindowRequested 0x00000000 handled 1"
                                                     : "NavigationStarting 0x00000000 cancel 1"});
     if (c.opens)
-      EXPECT_EQ(test_file_lines(log), std::vector<std::string>{handler + "\"" + utf8_of(c.uri.c_str()) + "\""});
+      EXPECT_EQ(test_file_lines(log),
+                std::vector<std::string>{handler + "\"" + utf8_of(c.uri.c_str()) + "\""});
     else
       EXPECT_TRUE(test_file_lines(log).empty());
   }
@@ -79,7 +81,7 @@ TEST(editor_links, only_web_and_mail_links_open_outside_and_files_stay_inside) {
   for (bool new_window : {false, true}) {
     DeleteFileA(log.c_str());
     f.clear_records();
-    const wchar_t* uri = new_window ? L"file:///C:/page/help.html" : L"file:///C:/page/index.html";
+    const wchar_t *uri = new_window ? L"file:///C:/page/help.html" : L"file:///C:/page/index.html";
     ASSERT_TRUE(new_window ? f.probe.inject_new_window(window, uri) : f.probe.inject_navigation(window, uri));
     ASSERT_TRUE(f.pump_until([&] { return !link_outcomes(f.records(window)).empty(); }));
     EXPECT_EQ(link_outcomes(f.records(window)),
@@ -92,11 +94,12 @@ TEST(editor_links, only_web_and_mail_links_open_outside_and_files_stay_inside) {
   for (bool new_window : {false, true}) {
     DeleteFileA(log.c_str());
     f.clear_records();
-    const wchar_t* uri = L"https://example.com/";
+    const wchar_t *uri = L"https://example.com/";
     ASSERT_TRUE(new_window ? f.probe.inject_new_window(window, uri) : f.probe.inject_navigation(window, uri));
     ASSERT_TRUE(f.pump_until([&] { return !link_outcomes(f.records(window)).empty(); }));
-    EXPECT_EQ(link_outcomes(f.records(window)), std::vector<std::string>{new_window ? "NewWindowRequested 0x80004005 handled 0"
-                                                                     : "NavigationStarting 0x80004005 cancel 0"});
+    EXPECT_EQ(link_outcomes(f.records(window)),
+              std::vector<std::string>{new_window ? "NewWindowRequested 0x80004005 handled 0"
+                                                  : "NavigationStarting 0x80004005 cancel 0"});
     EXPECT_TRUE(test_file_lines(log).empty());
   }
   f.probe.fail[standin_fail_get_uri] = S_OK;

@@ -38,7 +38,8 @@ struct dll_notification {
 };
 constexpr ULONG dll_unloaded = 2;  // LDR_DLL_NOTIFICATION_REASON_UNLOADED
 using dll_callback = void(CALLBACK *)(ULONG reason, const dll_notification *data, void *context);
-using register_notification_fn = LONG(NTAPI *)(ULONG flags, dll_callback callback, void *context, void **cookie);
+using register_notification_fn = LONG(NTAPI *)(ULONG flags, dll_callback callback, void *context,
+                                               void **cookie);
 using unregister_notification_fn = LONG(NTAPI *)(void *cookie);
 using lock_loader_fn = LONG(NTAPI *)(ULONG flags, ULONG *disposition, ULONG_PTR *cookie);
 using unlock_loader_fn = LONG(NTAPI *)(ULONG flags, ULONG_PTR cookie);
@@ -78,15 +79,18 @@ struct vst3_session {
 std::wstring vst3_file(const std::wstring &root) {
   return root + L"\\quenvar-skarrow.vst3\\Contents\\x86_64-win\\quenvar-skarrow.vst3";
 }
-std::wstring vst3_pages(const std::wstring &root) { return root + L"\\quenvar-skarrow.vst3\\Contents\\Resources"; }
+std::wstring vst3_pages(const std::wstring &root) {
+  return root + L"\\quenvar-skarrow.vst3\\Contents\\Resources";
+}
 
 void *vst3_open(HMODULE module, const std::wstring &, HWND parent) {
-  auto get_factory =
-      reinterpret_cast<IPluginFactory3 *(*)()>(reinterpret_cast<void *>(GetProcAddress(module, "GetPluginFactory")));
+  auto get_factory = reinterpret_cast<IPluginFactory3 *(*)()>(
+      reinterpret_cast<void *>(GetProcAddress(module, "GetPluginFactory")));
   if (!get_factory) return nullptr;
   IPluginFactory3 *factory = get_factory();
   void *edit = nullptr;
-  if (factory->vtbl->createInstance(factory, controller_cid.bytes, IEditController_iid.bytes, &edit) != kResultOk)
+  if (factory->vtbl->createInstance(factory, controller_cid.bytes, IEditController_iid.bytes, &edit) !=
+      kResultOk)
     return nullptr;
   auto *vtbl = *static_cast<const IEditControllerVtbl *const *>(edit);
   auto *view = reinterpret_cast<IPlugView *>(vtbl->createView(edit, "editor"));
@@ -97,7 +101,8 @@ void *vst3_open(HMODULE module, const std::wstring &, HWND parent) {
 }
 
 HWND vst3_window(void *session) {
-  return reinterpret_cast<plug_view *>(static_cast<vst3_session *>(session)->view)->editor_host->editor_window;
+  return reinterpret_cast<plug_view *>(static_cast<vst3_session *>(session)->view)
+      ->editor_host->editor_window;
 }
 
 void vst3_close(void *session) {
@@ -115,7 +120,9 @@ struct lv2_session {
   LV2UI_Widget widget;
 };
 
-std::wstring lv2_file(const std::wstring &root) { return root + L"\\quenvar-skarrow.lv2\\quenvar-skarrow.dll"; }
+std::wstring lv2_file(const std::wstring &root) {
+  return root + L"\\quenvar-skarrow.lv2\\quenvar-skarrow.dll";
+}
 std::wstring lv2_pages(const std::wstring &root) { return root + L"\\quenvar-skarrow.lv2"; }
 
 void lv2_write(LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void *) {}
@@ -130,8 +137,8 @@ void *lv2_open(HMODULE module, const std::wstring &root, HWND parent) {
   LV2_Feature parent_feature = {LV2_UI__parent, parent};
   const LV2_Feature *features[] = {&parent_feature, nullptr};
   LV2UI_Widget widget = nullptr;
-  LV2UI_Handle handle = descriptor->instantiate(descriptor, "https://quenvar.com/plugins/skarrow", bundle.c_str(),
-                                                lv2_write, nullptr, &widget, features);
+  LV2UI_Handle handle = descriptor->instantiate(descriptor, "https://quenvar.com/plugins/skarrow",
+                                                bundle.c_str(), lv2_write, nullptr, &widget, features);
   return handle ? new lv2_session{descriptor, handle, widget} : nullptr;
 }
 
@@ -166,7 +173,7 @@ struct editor_modules : testing::TestWithParam<module_kind> {
   void (*fixture_record)(standin_probe *, HWND, const char *) = nullptr;
   SRWLOCK lock = SRWLOCK_INIT;
   std::vector<HANDLE> editor_threads;
-  void *image = nullptr;           // the module's base while loaded
+  void *image = nullptr;              // the module's base while loaded
   std::vector<DWORD> unload_threads;  // of each unload of image
   void *notification_cookie = nullptr;
   // Taking the loader lock when the stand-in sees this entry (on the editor
@@ -211,8 +218,10 @@ struct editor_modules : testing::TestWithParam<module_kind> {
         if (end == std::wstring::npos) break;
       }
     ASSERT_TRUE(CopyFileW(wide(native_path(kind.built)).c_str(), module_path.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(wide(f.folder + "\\WebView2Loader.dll").c_str(), (module_dir + L"\\WebView2Loader.dll").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(wide(f.folder + "\\index.html").c_str(), (kind.page_folder(root) + L"\\index.html").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(wide(f.folder + "\\WebView2Loader.dll").c_str(),
+                          (module_dir + L"\\WebView2Loader.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(wide(f.folder + "\\index.html").c_str(),
+                          (kind.page_folder(root) + L"\\index.html").c_str(), FALSE));
   }
 
   HMODULE load() {
@@ -281,7 +290,8 @@ struct editor_modules : testing::TestWithParam<module_kind> {
     editor_modules *self = active;
     if (message == WM_APP && self && !self->loader_held) {
       ULONG disposition = 0;
-      self->loader_held = ntdll<lock_loader_fn>("LdrLockLoaderLock")(0, &disposition, &self->loader_cookie) == 0;
+      self->loader_held =
+          ntdll<lock_loader_fn>("LdrLockLoaderLock")(0, &disposition, &self->loader_cookie) == 0;
       return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
@@ -348,8 +358,8 @@ TEST_P(editor_modules, open_close_unload_cycles) {
     for (int cycle = 0; cycle < 4; ++cycle) {
       SCOPED_TRACE(testing::Message() << (parent_first ? "parent destroyed first, " : "editor closed first, ")
                                       << "cycle " << cycle);
-      HWND parent = CreateWindowExW(0, L"skarrow_test_parent", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900,
-                                    500, nullptr, nullptr, nullptr, nullptr);
+      HWND parent = CreateWindowExW(0, L"skarrow_test_parent", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                    0, 900, 500, nullptr, nullptr, nullptr, nullptr);
       ASSERT_NE(parent, nullptr);
       ASSERT_NE(load(), nullptr);
       void *session = kind.open(module, root, parent);

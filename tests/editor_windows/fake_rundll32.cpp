@@ -6,7 +6,8 @@ int main() {
   wchar_t log[MAX_PATH];
   DWORD chars = GetEnvironmentVariableW(L"SKARROW_RUNDLL32_LOG", log, MAX_PATH);
   if (chars == 0 || chars >= MAX_PATH) return 1;
-  HANDLE file = CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+  HANDLE file = CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   char line[8192];
   int bytes = WideCharToMultiByte(CP_UTF8, 0, GetCommandLineW(), -1, line, sizeof line - 1, nullptr, nullptr);

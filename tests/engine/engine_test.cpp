@@ -32,15 +32,19 @@ struct running_engine {
 
 std::vector<float> sine(float rate, float hz, float amplitude, size_t n) {
   std::vector<float> x(n);
-  for (size_t i = 0; i < n; ++i) x[i] = amplitude * float(std::sin(2 * std::numbers::pi * hz * double(i) / rate));
+  for (size_t i = 0; i < n; ++i)
+    x[i] = amplitude * float(std::sin(2 * std::numbers::pi * hz * double(i) / rate));
   return x;
 }
 
 }  // namespace
 
 TEST(engine, sample_rate_sets_the_oversampling_ratio) {
-  struct { float rate; int ratio; } cases[] = {{44100, 4}, {48000, 4}, {32000, 6}, {22050, 8},
-                                               {96000, 2}, {176400, 1}, {192000, 1}, {8000, 16}};
+  struct {
+    float rate;
+    int ratio;
+  } cases[] = {{44100, 4}, {48000, 4},  {32000, 6},  {22050, 8},
+               {96000, 2}, {176400, 1}, {192000, 1}, {8000, 16}};
   for (auto c : cases) EXPECT_EQ(running_engine(c.rate).e.oversampling_ratio, c.ratio) << c.rate;
 }
 
@@ -95,8 +99,11 @@ TEST(engine, zero_count_changes_nothing_and_in_place_matches_separate_buffers) {
 
 TEST(engine, parameter_changes_between_blocks_start_without_a_step) {
   // The change shows as a difference to an unchanged twin that grows from 0.
-  struct { int index; float value; } cases[] = {{parameter_drive, 100}, {parameter_tone, 0},  {parameter_heat, 100},
-                                                {parameter_mix, 20},    {parameter_volume, 200}, {parameter_bypass, 1}};
+  struct {
+    int index;
+    float value;
+  } cases[] = {{parameter_drive, 100}, {parameter_tone, 0},     {parameter_heat, 100},
+               {parameter_mix, 20},    {parameter_volume, 200}, {parameter_bypass, 1}};
   std::vector<float> in = sine(44100, 330, 0.5f, 4410);
   for (auto c : cases) {
     running_engine changed(44100), same(44100);

@@ -54,7 +54,9 @@ TEST(fast_math, pow2_exact_points_and_bound) {
   EXPECT_EQ(fast_pow2(0.0f), 1.0f);
   EXPECT_NEAR(fast_pow2(-1.0f), 0.5f, 0.5f * 6.2e-4f);  // through n = -2, f = 1
   EXPECT_EQ(fast_pow2(-127.0f), 0.0f);
-  EXPECT_LT(max_relative_error(fast_pow2, [](double x) { return std::exp2(x); }, -125.9, 127.0, 200000), 6.2e-4);
+  EXPECT_LT(max_relative_error(
+                fast_pow2, [](double x) { return std::exp2(x); }, -125.9, 127.0, 200000),
+            6.2e-4);
 }
 
 TEST(fast_math, ln_bound_over_positive_normals) {
@@ -87,8 +89,12 @@ TEST(fast_math, sin_cos_tan_points_and_bounds) {
   EXPECT_NEAR(fast_sin2pi(-0.25f), -1.0f, 1e-5f);
   EXPECT_NEAR(fast_sin2pi(0.125f), 0.6964f, 1e-4f);
   const double two_pi = 2 * std::numbers::pi;
-  EXPECT_LT(max_absolute_error(fast_sin2pi, [&](double t) { return std::sin(two_pi * t); }, -3.0, 3.0, 600000), 0.011);
-  EXPECT_LT(max_absolute_error(fast_cos2pi, [&](double t) { return std::cos(two_pi * t); }, -3.0, 3.0, 600000), 0.011);
+  EXPECT_LT(max_absolute_error(
+                fast_sin2pi, [&](double t) { return std::sin(two_pi * t); }, -3.0, 3.0, 600000),
+            0.011);
+  EXPECT_LT(max_absolute_error(
+                fast_cos2pi, [&](double t) { return std::cos(two_pi * t); }, -3.0, 3.0, 600000),
+            0.011);
 }
 
 TEST(fast_math, sqrt_with_exponent_scaling) {
@@ -115,7 +121,8 @@ TEST(fast_math, sign_table) {
 TEST(fast_math, bilinear_constant_is_the_prewarped_transform) {
   const float rate = 176400.0f;
   // Within the error of fast_tan2pi at π·fp/rate.
-  for (auto [fp, tolerance] : {std::pair{100.0f, 2e-4}, {1000.0f, 2e-3}, {10000.0f, 0.01}, {40000.0f, 0.01}}) {
+  for (auto [fp, tolerance] :
+       {std::pair{100.0f, 2e-4}, {1000.0f, 2e-3}, {10000.0f, 0.01}, {40000.0f, 0.01}}) {
     double exact = 2 * std::numbers::pi * fp / std::tan(std::numbers::pi * fp / rate);
     EXPECT_NEAR(bilinear_constant(fp, 1.0f / rate, 0.499f * rate) / exact, 1.0, tolerance) << fp;
   }
@@ -137,7 +144,8 @@ TEST(fast_math, guessed_pow2_and_omega_give_the_same_bits) {
     xs.push_back(std::nextafter(float(i), -1000.0f));
     xs.push_back(std::nextafter(float(i), 1000.0f));
   }
-  for (float x : {0.0f, -0.0f, -126.0f, -126.5f, -127.0f, -125.9f, 1e9f, 2e9f, NAN, -NAN, INFINITY, -INFINITY})
+  for (float x :
+       {0.0f, -0.0f, -126.0f, -126.5f, -127.0f, -125.9f, 1e9f, 2e9f, NAN, -NAN, INFINITY, -INFINITY})
     xs.push_back(x);
   uint32_t seed = 1;
   for (int i = 0; i < 20000; ++i) {  // jumping

@@ -30,13 +30,17 @@ TEST(smoother, thresholds_snap_absolutely_or_relative_to_the_target) {
   smoother_settings_init(&s, 31.8309746f, 0.001f);
   smoother_settings_set_rate(&s, 176400);
   // A step leaves (value - target)·coefficient of the distance.
-  struct { float value, target; bool relative, snaps; } cases[] = {
-      {0.5f + 0.00099f, 0.5f, false, true},   {0.5f + 0.0011f, 0.5f, false, false},
-      {1000.99f, 1000.0f, true, true},        {1001.1f, 1000.0f, true, false},
-      {0.5f + 0.00099f, 0.5f, true, false},   // relative: 0.1 % of 0.5 is 0.0005
+  struct {
+    float value, target;
+    bool relative, snaps;
+  } cases[] = {
+      {0.5f + 0.00099f, 0.5f, false, true}, {0.5f + 0.0011f, 0.5f, false, false},
+      {1000.99f, 1000.0f, true, true},      {1001.1f, 1000.0f, true, false},
+      {0.5f + 0.00099f, 0.5f, true, false},  // relative: 0.1 % of 0.5 is 0.0005
   };
   for (auto c : cases) {
-    float v = c.relative ? smoother_step_relative(c.value, c.target, &s) : smoother_step_absolute(c.value, c.target, &s);
+    float v = c.relative ? smoother_step_relative(c.value, c.target, &s)
+                         : smoother_step_absolute(c.value, c.target, &s);
     EXPECT_EQ(v == c.target, c.snaps) << c.value << " -> " << c.target;
   }
   EXPECT_TRUE(std::isnan(smoother_step_absolute(std::nanf(""), 0.5f, &s)));
@@ -87,9 +91,11 @@ TEST(dc_blocker, coefficients_step_response_and_nyquist_gain) {
 }
 
 TEST(resampler, ratio_for_rate) {
-  struct { float rate; int ratio; } cases[] = {{44100, 4}, {48000, 4}, {32000, 6}, {22050, 8}, {58800, 3},
-                                               {88200, 2}, {96000, 2}, {176400, 1}, {192000, 1}, {384000, 1},
-                                               {11025, 16}, {8000, 16}, {1000, 16}};
+  struct {
+    float rate;
+    int ratio;
+  } cases[] = {{44100, 4},  {48000, 4},  {32000, 6},  {22050, 8},  {58800, 3}, {88200, 2}, {96000, 2},
+               {176400, 1}, {192000, 1}, {384000, 1}, {11025, 16}, {8000, 16}, {1000, 16}};
   for (auto c : cases) EXPECT_EQ(resampler_ratio_for_rate(c.rate), c.ratio) << c.rate;
 }
 
@@ -172,8 +178,8 @@ TEST(resampler, decimation_keeps_the_filtered_first_sample_of_each_group) {
   resampler_reset(&pair.down_state);
   float late[8] = {0, 1, 0, 0, 0, 0, 0, 0};
   resampler_downsample(&pair.down, &pair.down_state, late, 2, out);
-  EXPECT_EQ(out[0], 0.0f);   // the 1 came after the kept sample
-  EXPECT_NE(out[1], 0.0f);   // and shows in the next group
+  EXPECT_EQ(out[0], 0.0f);  // the 1 came after the kept sample
+  EXPECT_NE(out[1], 0.0f);  // and shows in the next group
 }
 
 // Both wavefront layouts, filling, running full and draining over runs of 1

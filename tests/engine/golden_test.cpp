@@ -75,7 +75,11 @@ const setting settings[] = {
     {"hot", false, {{0, 100}, {1, 100}, {2, 0}, {4, 150}}, {}, {}},
     {"soft", true, {{0, 0}, {1, 0}, {2, 100}, {3, 40}, {4, 60}}, {}, {}},
     {"moving", false, {{0, 20}, {1, 80}, {2, 30}}, {{0, 90}, {1, 10}, {2, 80}, {3, 70}, {4, 120}}, {{5, 1}}},
-    {"moving-irregular", true, {{0, 20}, {1, 80}, {2, 30}}, {{0, 90}, {1, 10}, {2, 80}, {3, 70}, {4, 120}}, {{5, 1}}},
+    {"moving-irregular",
+     true,
+     {{0, 20}, {1, 80}, {2, 30}},
+     {{0, 90}, {1, 10}, {2, 80}, {3, 70}, {4, 120}},
+     {{5, 1}}},
     {"lane-drive", false, {{0, 0}}, {}, {}, parameter_drive},
     {"lane-tone", false, {{1, 0}}, {}, {}, parameter_tone},
     {"lane-heat", false, {{2, 0}}, {}, {}, parameter_heat},
@@ -89,8 +93,8 @@ const setting settings[] = {
 const char *const signals[] = {"sine", "saw", "noise", "impulse", "step"};
 // Every oversampling ratio from 1 to 16 (176400 Hz over the rate, rounded up),
 // and the common rates.
-const float rates[] = {192000, 176400, 96000, 88200, 58800, 48000, 44100, 35280, 29400,
-                       25200,  22050,  19600, 17640, 16037, 14700, 13570, 12600, 11760, 11025};
+const float rates[] = {192000, 176400, 96000, 88200, 58800, 48000, 44100, 35280, 29400, 25200,
+                       22050,  19600,  17640, 16037, 14700, 13570, 12600, 11760, 11025};
 
 // The value of a parameter's lane before a block starting at sample at:
 // a triangle from the minimum to the maximum and back, eight times a second.

@@ -55,7 +55,8 @@ struct tone_fixture {
 // Amplitude of the 1 kHz component (whole periods, rectangular window).
 double amplitude_1khz(const std::vector<float> &x) {
   std::complex<double> sum;
-  for (size_t n = 0; n < x.size(); ++n) sum += double(x[n]) * std::polar(1.0, -2 * std::numbers::pi * 1000 * n / os_rate);
+  for (size_t n = 0; n < x.size(); ++n)
+    sum += double(x[n]) * std::polar(1.0, -2 * std::numbers::pi * 1000 * n / os_rate);
   return 2 * std::abs(sum) / x.size();
 }
 
@@ -74,8 +75,8 @@ TEST(clip_stage, zero_in_gives_exact_zero_and_keeps_the_state_at_zero) {
 // product with fast_sign for signed zeros, tiny, huge and infinite values and
 // NaNs of either sign.
 TEST(clip_stage, sign_factor_matches_the_product_with_fast_sign) {
-  for (float d : {0.0f, -0.0f, 1e-38f, -1e-38f, 1e-45f, -1e-45f, 0.25f, -0.25f, 3e38f, -3e38f, INFINITY, -INFINITY,
-                  NAN, -NAN}) {
+  for (float d : {0.0f, -0.0f, 1e-38f, -1e-38f, 1e-45f, -1e-45f, 0.25f, -0.25f, 3e38f, -3e38f, INFINITY,
+                  -INFINITY, NAN, -NAN}) {
     float a = d * clip_inv_diode_vt;
     EXPECT_EQ(float_bits(clip_times_sign_of(a, d)), float_bits(a * fast_sign(d))) << d;
   }
@@ -160,6 +161,8 @@ TEST(tone_stage, passes_ten_elevenths_of_dc_at_every_position) {
 }
 
 TEST(tone_stage, taper_runs_from_dark_to_bright) {
-  struct { float tone, fp; } cases[] = {{0, 379}, {50, 1330}, {100, 5068}};
+  struct {
+    float tone, fp;
+  } cases[] = {{0, 379}, {50, 1330}, {100, 5068}};
   for (auto c : cases) EXPECT_NEAR(tone_fixture(c.tone).s.fp / c.fp, 1.0, 0.01) << c.tone;
 }

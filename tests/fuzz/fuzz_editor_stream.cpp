@@ -23,7 +23,7 @@ struct outcome {
 };
 
 // The whole stream at once, line by line, as the rule reads.
-outcome reference(const std::string& stream) {
+outcome reference(const std::string &stream) {
   outcome out;
   size_t start = 0;
   for (;;) {
@@ -41,17 +41,17 @@ outcome reference(const std::string& stream) {
 }
 
 // What the module does with a message from skarrow-editor.
-void as_module(const std::string& message) {
+void as_module(const std::string &message) {
   float store[6] = {};
   const editor_page_actions actions = {
-      nullptr, [](void*, editor_page_kind, uint32_t index, float) { FUZZ_CHECK(index < 6); },
-      [](void*, uint32_t index, float) { FUZZ_CHECK(index < 6); }, nullptr};
+      nullptr, [](void *, editor_page_kind, uint32_t index, float) { FUZZ_CHECK(index < 6); },
+      [](void *, uint32_t index, float) { FUZZ_CHECK(index < 6); }, nullptr};
   editor_page_dispatch(store, 6, message.c_str(), actions);
 }
 
 // What skarrow-editor forwards of a page message: a line the module's
 // reader takes whole.
-void as_editor(const std::string& message) {
+void as_editor(const std::string &message) {
   const editor_page_message m = editor_protocol_read(message.c_str(), UINT64_MAX);
   char line[editor_protocol_value_chars];
   editor_protocol_format_page_message(line, m);
@@ -60,13 +60,14 @@ void as_editor(const std::string& message) {
   FUZZ_CHECK(framed.size() <= editor_frame_line_max);
   editor_frame_reader reader;
   std::vector<std::string> got;
-  FUZZ_CHECK(editor_frame_feed(reader, framed.data(), framed.size(), [&](const char* m) { got.emplace_back(m); }));
+  FUZZ_CHECK(
+      editor_frame_feed(reader, framed.data(), framed.size(), [&](const char *m) { got.emplace_back(m); }));
   FUZZ_CHECK(got.size() == 1 && got[0] == line);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   // The cuts first, then the stream: each cut takes 1 to 256 bytes.
   std::vector<size_t> cuts;
@@ -81,15 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (at < stream.size() && !got.given_up) {
     size_t n = cuts.empty() ? stream.size() : cuts[next_cut++ % cuts.size()];
     if (n > stream.size() - at) n = stream.size() - at;
-    got.given_up = !editor_frame_feed(reader, stream.data() + at, n, [&](const char* m) {
-      got.messages.emplace_back(m);
-    });
+    got.given_up = !editor_frame_feed(reader, stream.data() + at, n,
+                                      [&](const char *m) { got.messages.emplace_back(m); });
     FUZZ_CHECK(reader.pending.size() < editor_frame_line_max);
     at += n;
   }
   FUZZ_CHECK(got.given_up == expected.given_up);
   FUZZ_CHECK(got.messages == expected.messages);
-  for (const std::string& m : got.messages) {
+  for (const std::string &m : got.messages) {
     FUZZ_CHECK(m.size() < editor_frame_line_max);
     as_module(m);
     as_editor(m);

@@ -16,8 +16,8 @@ inline fuzz_entry_list fuzz_entries(const byte_map *map) {
   byte_map_for_each(
       map,
       [](const void *k, size_t kl, const void *v, size_t vl, void *user) {
-        static_cast<fuzz_entry_list *>(user)->emplace_back(
-            std::string(static_cast<const char *>(k), kl), std::string(static_cast<const char *>(v), vl));
+        static_cast<fuzz_entry_list *>(user)->emplace_back(std::string(static_cast<const char *>(k), kl),
+                                                           std::string(static_cast<const char *>(v), vl));
         return 0;
       },
       &out);

@@ -28,40 +28,41 @@ std::string config;  // $XDG_CONFIG_HOME, inside it
 std::string store;   // the store's folder
 std::vector<std::string> replies;
 
-int remove_entry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+int remove_entry(const char *path, const struct stat *, int, FTW *) { return remove(path); }
 
-void remove_tree(const std::string& path) { nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+void remove_tree(const std::string &path) { nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
 // The names in a folder, "." and ".." left out.
-std::vector<std::string> entries(const std::string& folder) {
+std::vector<std::string> entries(const std::string &folder) {
   std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d))
+  if (DIR *d = opendir(folder.c_str())) {
+    while (dirent *e = readdir(d))
       if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
     closedir(d);
   }
   return names;
 }
 
-void put_file(const std::string& path, const std::string& content) {
+void put_file(const std::string &path, const std::string &content) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   FUZZ_CHECK(fd >= 0);
   FUZZ_CHECK(write(fd, content.data(), content.size()) == ssize_t(content.size()));
   close(fd);
 }
 
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 
 // What the page may be told, checked after every message.
-void check_replies(const std::string& message) {
-  for (const std::string& r : replies) FUZZ_CHECK(editor_utf8_length(r.c_str()) == r.size());
+void check_replies(const std::string &message) {
+  for (const std::string &r : replies) FUZZ_CHECK(editor_utf8_length(r.c_str()) == r.size());
   if (starts_with(message, "nuvixV1 init ")) {
     // Nothing, or the present files' replies in order and initDone last.
     if (!replies.empty()) {
       FUZZ_CHECK(replies.back() == "nuvixV1 initDone ");
-      const char* order[] = {"nuvixV1 initSid ", "nuvixV1 initNews ", "nuvixV1 initLatest ", "nuvixV1 initDone "};
+      const char *order[] = {"nuvixV1 initSid ", "nuvixV1 initNews ", "nuvixV1 initLatest ",
+                             "nuvixV1 initDone "};
       size_t next = 0;
-      for (const std::string& r : replies) {
+      for (const std::string &r : replies) {
         while (next < 4 && !starts_with(r, order[next])) ++next;
         FUZZ_CHECK(next < 4);
         ++next;
@@ -82,16 +83,16 @@ void check_replies(const std::string& message) {
 }
 
 // The store's replies, recorded instead of reaching a page.
-void record_reply(void*, const char* text) { replies.emplace_back(text); }
+void record_reply(void *, const char *text) { replies.emplace_back(text); }
 
-void handle(const std::string& message) {
+void handle(const std::string &message) {
   replies.clear();
   news_store_handle_message(message.c_str(), record_reply, nullptr);
   check_replies(message.c_str());
 }
 
 // The page's own messages, with ids and tokens from the input.
-std::vector<std::string> page_messages(FuzzedDataProvider& in) {
+std::vector<std::string> page_messages(FuzzedDataProvider &in) {
   const std::string id = in.ConsumeBool() ? "u1" : in.ConsumeRandomLengthString(16);
   const std::string token = in.ConsumeBytesAsString(8);
   const std::string data = in.ConsumeRandomLengthString(64);
@@ -109,8 +110,8 @@ std::vector<std::string> page_messages(FuzzedDataProvider& in) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = getenv("TMPDIR");
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  const char *tmp = getenv("TMPDIR");
   std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/skarrow-fuzz-news-XXXXXX";
   FUZZ_CHECK(mkdtemp(pattern.data()));
   root = pattern;
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   remove_tree(config);
   FuzzedDataProvider in(data, size);
   if (in.ConsumeBool()) {
@@ -144,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (body[0] == '-')
           conflict = body.size() >= 2 && !news.empty();
         else
-          conflict = body.size() >= 9 && !news.empty() && (news.size() < 8 || news.compare(0, 8, body, 0, 8) != 0);
+          conflict =
+              body.size() >= 9 && !news.empty() && (news.size() < 8 || news.compare(0, 8, body, 0, 8) != 0);
         FUZZ_CHECK(replies.size() == (conflict ? 1u : 0u));
       }
     }
@@ -157,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // Nothing beside the store's folder: no name ever led out of it.
-  for (const std::string& name : entries(root)) FUZZ_CHECK(name == "config");
-  for (const std::string& name : entries(config)) FUZZ_CHECK(name == "Quenvar");
+  for (const std::string &name : entries(root)) FUZZ_CHECK(name == "config");
+  for (const std::string &name : entries(config)) FUZZ_CHECK(name == "Quenvar");
   return 0;
 }

@@ -16,7 +16,7 @@ namespace {
 struct heard {
   std::vector<std::pair<uint32_t, uint32_t>> values;  // index, value bits
   int gestures = 0;
-  const char* text = nullptr;
+  const char *text = nullptr;
 };
 
 uint32_t bits_of(float value) {
@@ -27,13 +27,13 @@ uint32_t bits_of(float value) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
   // The first byte picks the parameter count (0 to 7 covers the modules' 6
   // and the edges); the rest is the message, exactly as long as it is.
   const uint64_t count = data[0] % 8;
-  const std::string message(reinterpret_cast<const char*>(data + 1), size - 1);
-  const char* text = message.c_str();
+  const std::string message(reinterpret_cast<const char *>(data + 1), size - 1);
+  const char *text = message.c_str();
   const size_t length = std::strlen(text);
 
   const editor_page_message m = editor_protocol_read(text, count);
@@ -44,16 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(m.index < count);
       FUZZ_CHECK(text[0] == "?bse"[m.kind]);
       break;
-    case editor_page_text:
-      FUZZ_CHECK(text[0] == 'm' && length >= 2 && m.text == text + 2);
-      break;
-    case editor_page_get_all:
-      FUZZ_CHECK(text[0] == 'g');
-      break;
-    case editor_page_ignored:
-      break;
-    default:
-      FUZZ_CHECK(false);
+    case editor_page_text: FUZZ_CHECK(text[0] == 'm' && length >= 2 && m.text == text + 2); break;
+    case editor_page_get_all: FUZZ_CHECK(text[0] == 'g'); break;
+    case editor_page_ignored: break;
+    default: FUZZ_CHECK(false);
   }
 
   // Forwarded as read: the short form reads back as the same message.
@@ -72,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   heard h;
   const editor_page_actions actions = {
       &h,
-      [](void* context, editor_page_kind, uint32_t, float) { ++static_cast<heard*>(context)->gestures; },
-      [](void* context, uint32_t index, float value) {
-        static_cast<heard*>(context)->values.emplace_back(index, bits_of(value));
+      [](void *context, editor_page_kind, uint32_t, float) { ++static_cast<heard *>(context)->gestures; },
+      [](void *context, uint32_t index, float value) {
+        static_cast<heard *>(context)->values.emplace_back(index, bits_of(value));
       },
-      [](void* context, const char* text) { static_cast<heard*>(context)->text = text; },
+      [](void *context, const char *text) { static_cast<heard *>(context)->text = text; },
   };
   editor_page_dispatch(store.data(), count, text, actions);
   if (m.kind == editor_page_begin || m.kind == editor_page_set || m.kind == editor_page_end) {
@@ -86,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (m.kind == editor_page_get_all) {
     FUZZ_CHECK(h.values.size() == count);
-    for (uint64_t i = 0; i < count; ++i) FUZZ_CHECK(h.values[i] == std::make_pair(uint32_t(i), bits_of(float(i))));
+    for (uint64_t i = 0; i < count; ++i)
+      FUZZ_CHECK(h.values[i] == std::make_pair(uint32_t(i), bits_of(float(i))));
   } else {
     FUZZ_CHECK(h.values.empty());
   }

@@ -12,7 +12,7 @@
 namespace {
 
 // An independent reading of "a.b.c.d" (decimal, each fitting 32 bits).
-bool plain_version(const runtime_char* text, size_t chars, runtime_version* out) {
+bool plain_version(const runtime_char *text, size_t chars, runtime_version *out) {
   size_t start = chars;
   while (start > 0 && text[start - 1] != u'\\' && text[start - 1] != u'/') --start;
   int part = 0;
@@ -38,7 +38,7 @@ bool plain_version(const runtime_char* text, size_t chars, runtime_version* out)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The value's data as the registry hands it over, with room for the
   // terminator the loader writes.
   std::vector<runtime_char> folder(size / sizeof(runtime_char) + 1, runtime_char(0x5a5a));

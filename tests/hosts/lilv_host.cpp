@@ -45,8 +45,7 @@ std::vector<const LV2_Feature *> lilv_host::features(bool with_log) {
   return list;
 }
 
-lilv_host_instance::lilv_host_instance(lilv_host &host, double rate, uint32_t block,
-                                       bool with_log)
+lilv_host_instance::lilv_host_instance(lilv_host &host, double rate, uint32_t block, bool with_log)
     : in(block, 0.0f), out(block, 0.0f) {
   std::vector<const LV2_Feature *> features = host.features(with_log);
   instance = lilv_plugin_instantiate(host.plugin, rate, features.data());

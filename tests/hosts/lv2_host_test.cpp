@@ -125,7 +125,7 @@ TEST(lv2_host, features_and_extension_data_are_as_declared) {
   ASSERT_NE(host.plugin, nullptr);
   auto uris_of = [](LilvNodes *nodes) {
     std::vector<std::string> out;
-    LILV_FOREACH (nodes, i, nodes) out.push_back(as_string(lilv_nodes_get(nodes, i)));
+    LILV_FOREACH(nodes, i, nodes) out.push_back(as_string(lilv_nodes_get(nodes, i)));
     lilv_nodes_free(nodes);
     std::sort(out.begin(), out.end());
     return out;
@@ -168,9 +168,8 @@ TEST(lv2_host, audio_is_bit_identical_to_the_engine) {
     uint32_t size;
     float controls[parameter_count];  // port sense
   } blocks[] = {
-      {1, {50, 50, 50, 100, 100, 1}},     {7, {80, 50, 50, 100, 100, 1}},
-      {64, {80, 20, 90, 100, 100, 1}},    {500, {150, 20, 90, 40, 180, 1}},
-      {1024, {150, 20, 90, 40, 180, 0}},  {333, {10, 70, -5, 100, 250, 0}},
+      {1, {50, 50, 50, 100, 100, 1}},    {7, {80, 50, 50, 100, 100, 1}},    {64, {80, 20, 90, 100, 100, 1}},
+      {500, {150, 20, 90, 40, 180, 1}},  {1024, {150, 20, 90, 40, 180, 0}}, {333, {10, 70, -5, 100, 250, 0}},
       {2048, {10, 70, -5, 100, 250, 1}},
   };
   for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
@@ -184,8 +183,8 @@ TEST(lv2_host, audio_is_bit_identical_to_the_engine) {
     for (const block &b : blocks) {
       for (int i = 0; i < parameter_count; ++i) {
         x.controls[i] = b.controls[i];
-        float v = i == parameter_bypass ? (b.controls[i] > 0 ? 0.0f : 1.0f)
-                                        : parameter_clamp(i, b.controls[i]);
+        float v =
+            i == parameter_bypass ? (b.controls[i] > 0 ? 0.0f : 1.0f) : parameter_clamp(i, b.controls[i]);
         if (v != direct.e.parameter_values[i]) engine_set_parameter(&direct.e, i, v);
       }
       std::copy(signal.begin(), signal.begin() + b.size, x.in.begin());
@@ -206,8 +205,8 @@ struct blob_recorder {
 };
 blob_recorder *recorder;
 
-LV2_State_Status record_restore(LV2_Handle, LV2_State_Retrieve_Function retrieve,
-                                LV2_State_Handle handle, uint32_t, const LV2_Feature *const *) {
+LV2_State_Status record_restore(LV2_Handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                uint32_t, const LV2_Feature *const *) {
   size_t size = 0;
   uint32_t type = 0, flags = 0;
   const void *data = retrieve(handle, recorder->key, &size, &type, &flags);
@@ -255,14 +254,13 @@ TEST(lv2_host, state_round_trip_through_lilv) {
   lilv_instance_run(a.instance, 32);
   std::vector<const LV2_Feature *> features = host.features(true);
   port_source source{&a, host.urid(LV2_ATOM__Float)};
-  LilvState *saved = lilv_state_new_from_instance(host.plugin, a.instance, &host.map, nullptr,
-                                                  nullptr, nullptr, nullptr, port_value, &source,
-                                                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
-                                                  features.data());
+  LilvState *saved = lilv_state_new_from_instance(host.plugin, a.instance, &host.map, nullptr, nullptr,
+                                                  nullptr, nullptr, port_value, &source,
+                                                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(lilv_state_get_num_properties(saved), 1u);
-  char *text = lilv_state_to_string(host.world, &host.map, &host.unmap, saved,
-                                    "urn:skarrow:test-state", nullptr);
+  char *text =
+      lilv_state_to_string(host.world, &host.map, &host.unmap, saved, "urn:skarrow:test-state", nullptr);
   ASSERT_NE(text, nullptr);
   LilvState *loaded = lilv_state_new_from_string(host.world, &host.map, text);
   lilv_free(text);
@@ -312,7 +310,8 @@ const LV2_State_Interface *real_state;
 LV2_State_Status real_restore_status = LV2_STATE_ERR_UNKNOWN;
 
 LV2_State_Status forward_restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve,
-                                 LV2_State_Handle handle, uint32_t flags, const LV2_Feature *const *features) {
+                                 LV2_State_Handle handle, uint32_t flags,
+                                 const LV2_Feature *const *features) {
   real_restore_status = real_state->restore(instance, retrieve, handle, flags, features);
   return real_restore_status;
 }
@@ -330,10 +329,14 @@ void set_port_value(const char *symbol, void *user, const void *value, uint32_t 
   port_target *target = static_cast<port_target *>(user);
   const char *symbols[parameter_count] = {"drive", "tone", "heat", "mix", "volume", "enabled"};
   float v = 0;
-  if (type == target->float_type && size == 4) v = *static_cast<const float *>(value);
-  else if (type == target->double_type && size == 8) v = float(*static_cast<const double *>(value));
-  else if (type == target->int_type && size == 4) v = float(*static_cast<const int32_t *>(value));
-  else ADD_FAILURE() << symbol << ": a value of type " << type << ", " << size << " bytes";
+  if (type == target->float_type && size == 4)
+    v = *static_cast<const float *>(value);
+  else if (type == target->double_type && size == 8)
+    v = float(*static_cast<const double *>(value));
+  else if (type == target->int_type && size == 4)
+    v = float(*static_cast<const int32_t *>(value));
+  else
+    ADD_FAILURE() << symbol << ": a value of type " << type << ", " << size << " bytes";
   for (int i = 0; i < parameter_count; ++i)
     if (std::strcmp(symbol, symbols[i]) == 0) target->instance->controls[i] = v;
 }
@@ -348,7 +351,8 @@ TEST(lv2_host, a_state_of_port_values_only_restores_through_lilv) {
       "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
       "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
       "<urn:skarrow:test-ports-only> a pset:Preset ;\n"
-      "  lv2:appliesTo <" SKARROW_LV2_URI "> ;\n"
+      "  lv2:appliesTo <" SKARROW_LV2_URI
+      "> ;\n"
       "  lv2:port [ lv2:symbol \"drive\" ; pset:value 85.0 ] ,\n"
       "    [ lv2:symbol \"mix\" ; pset:value 40.0 ] ,\n"
       "    [ lv2:symbol \"volume\" ; pset:value 130.0 ] .\n";
@@ -408,8 +412,8 @@ TEST(lv2_host, lv2apply_processes_a_file_like_the_engine) {
   ASSERT_EQ(sf_writef_float(file, signal.data(), sf_count_t(signal.size())), sf_count_t(signal.size()));
   sf_close(file);
 
-  std::string command = "LV2_PATH=" SKARROW_LV2_PATH " " SKARROW_LV2APPLY " -i " + in_path + " -o " + out_path +
-                        " -c drive 85 -c volume 130 -c mix 70 " SKARROW_LV2_URI;
+  std::string command = "LV2_PATH=" SKARROW_LV2_PATH " " SKARROW_LV2APPLY " -i " + in_path + " -o " +
+                        out_path + " -c drive 85 -c volume 130 -c mix 70 " SKARROW_LV2_URI;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   SF_INFO out_info{};

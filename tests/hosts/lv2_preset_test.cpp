@@ -98,7 +98,7 @@ std::vector<bundle_preset> presets_in_bundle(lilv_host &host) {
   LilvNode *preset_class = host.uri_node(LV2_PRESETS__Preset);
   LilvNode *label = host.uri_node(LILV_NS_RDFS "label");
   LilvNodes *related = lilv_plugin_get_related(host.plugin, preset_class);
-  LILV_FOREACH (nodes, i, related) {
+  LILV_FOREACH(nodes, i, related) {
     const LilvNode *preset = lilv_nodes_get(related, i);
     lilv_world_load_resource(host.world, preset);
     bundle_preset p;
@@ -144,7 +144,8 @@ TEST(lv2_presets, lilv_lists_every_preset_with_its_label_and_port_values) {
 void set_port(const char *symbol, void *user, const void *value, uint32_t size, uint32_t type) {
   auto *x = static_cast<std::pair<lilv_host *, lilv_host_instance *> *>(user);
   for (int i = 0; i < parameter_count; ++i)
-    if (std::strcmp(symbol, port_symbols[i]) == 0) float_value(*x->first, value, size, type, &x->second->controls[i]);
+    if (std::strcmp(symbol, port_symbols[i]) == 0)
+      float_value(*x->first, value, size, type, &x->second->controls[i]);
 }
 
 struct blob_capture {

@@ -76,7 +76,8 @@ HWND child_of_class(HWND parent, const char *wanted) {
 bool leave_out(HWND tree, int index) {
   auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
   for (int i = 0; i < index && item; ++i)
-    item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+    item = reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
   if (!item) return false;
   SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
   SendMessageW(tree, WM_CHAR, VK_SPACE, 0);  // the tree toggles its selected entry on the space character
@@ -96,7 +97,8 @@ int main(int argc, char **argv) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     std::fprintf(stderr, "cannot start %s: %lu\n", argv[1], GetLastError());
     return 90;
   }
@@ -139,7 +141,8 @@ int main(int argc, char **argv) {
           if (std::string text = text_of(window); !text.empty()) std::printf("text: %s\n", text.c_str());
       finished = true;
     }
-    SendMessageW(search.found, WM_COMMAND, MAKEWPARAM(next_button_id, BN_CLICKED), reinterpret_cast<LPARAM>(next));
+    SendMessageW(search.found, WM_COMMAND, MAKEWPARAM(next_button_id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(next));
     last_page.clear();
     waited = 0;
   }

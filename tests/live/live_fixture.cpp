@@ -16,7 +16,7 @@
 
 namespace {
 
-void copy_tree(const std::string& from, const std::string& to) {
+void copy_tree(const std::string &from, const std::string &to) {
   CreateDirectoryA(to.c_str(), nullptr);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
@@ -32,9 +32,9 @@ void copy_tree(const std::string& from, const std::string& to) {
   FindClose(search);
 }
 
-size_t count_of(const std::vector<std::string>& lines, const char* prefix) {
+size_t count_of(const std::vector<std::string> &lines, const char *prefix) {
   size_t count = 0;
-  for (const std::string& line : lines) count += line.rfind(prefix, 0) == 0;
+  for (const std::string &line : lines) count += line.rfind(prefix, 0) == 0;
   return count;
 }
 
@@ -54,7 +54,8 @@ live_fixture::live_fixture() {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<u_short>(strtoul(port, nullptr, 10)));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (control != INVALID_SOCKET && connect(control, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+  if (control != INVALID_SOCKET &&
+      connect(control, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
     std::string hello = standin_line_of({"control"});
     send(control, hello.data(), static_cast<int>(hello.size()), 0);
     return;
@@ -70,22 +71,24 @@ live_fixture::~live_fixture() {
   }
 }
 
-std::string live_fixture::copy_vst3_bundle(const std::string& name) {
+std::string live_fixture::copy_vst3_bundle(const std::string &name) {
   std::string bundle = f.folder + "\\" + name;
   copy_tree(native_path(SKARROW_VST3_BUNDLE), bundle);
   std::string binary_dir = bundle + "\\Contents\\x86_64-win";
-  EXPECT_TRUE(CopyFileA(native_path(STANDIN_LOADER).c_str(), (binary_dir + "\\WebView2Loader.dll").c_str(), FALSE));
+  EXPECT_TRUE(
+      CopyFileA(native_path(STANDIN_LOADER).c_str(), (binary_dir + "\\WebView2Loader.dll").c_str(), FALSE));
   return binary_dir + "\\quenvar-skarrow.vst3";
 }
 
-std::string live_fixture::copy_lv2_bundle(const std::string& name) {
+std::string live_fixture::copy_lv2_bundle(const std::string &name) {
   std::string bundle = f.folder + "\\" + name;
   copy_tree(native_path(SKARROW_LV2_BUNDLE), bundle);
-  EXPECT_TRUE(CopyFileA(native_path(STANDIN_LOADER).c_str(), (bundle + "\\WebView2Loader.dll").c_str(), FALSE));
+  EXPECT_TRUE(
+      CopyFileA(native_path(STANDIN_LOADER).c_str(), (bundle + "\\WebView2Loader.dll").c_str(), FALSE));
   return bundle + "\\quenvar-skarrow.dll";
 }
 
-std::vector<std::string> live_fixture::call(const std::vector<std::string>& command) {
+std::vector<std::string> live_fixture::call(const std::vector<std::string> &command) {
   std::vector<std::string> none;
   if (control == INVALID_SOCKET) {
     ADD_FAILURE() << "no bridge: run through live_bridge.mjs";
@@ -110,7 +113,7 @@ std::vector<std::string> live_fixture::call(const std::vector<std::string>& comm
   bool read = standin_line_read(pending.substr(0, end), items);
   pending.erase(0, end + 1);
   std::vector<std::string> reply;
-  for (const std::wstring& item : items) reply.push_back(standin_line_utf8(item));
+  for (const std::wstring &item : items) reply.push_back(standin_line_utf8(item));
   if (!read || reply.empty() || reply[0] != "ok") {
     ADD_FAILURE() << "bridge: " << command[0] << ": " << (reply.size() > 1 ? reply[1] : "bad reply");
     return none;
@@ -128,7 +131,9 @@ void live_fixture::settle(HWND window) {
   call({"settle", id(window), std::to_string(f.posts(window).size())});
 }
 
-size_t live_fixture::received(HWND window) const { return count_of(f.records(window), "WebMessageReceived "); }
+size_t live_fixture::received(HWND window) const {
+  return count_of(f.records(window), "WebMessageReceived ");
+}
 
 void live_fixture::wait_received(HWND window, size_t posted) {
   EXPECT_TRUE(editor_fixture::pump_until([&] { return received(window) >= posted; }))
@@ -157,7 +162,7 @@ void live_fixture::quiesce(HWND window) {
 
 namespace {
 
-live_gesture gesture_of(const std::vector<std::string>& reply) {
+live_gesture gesture_of(const std::vector<std::string> &reply) {
   live_gesture gesture;
   if (reply.empty()) return gesture;
   gesture.posted = std::stoul(reply[0]);
@@ -181,7 +186,7 @@ live_gesture live_fixture::move(HWND window, int dy, int steps, bool release) {
   return gesture;
 }
 
-live_gesture live_fixture::key(HWND window, int knob, const char* key) {
+live_gesture live_fixture::key(HWND window, int knob, const char *key) {
   live_gesture gesture = gesture_of(call({"key", id(window), std::to_string(knob), key}));
   wait_received(window, gesture.posted);
   return gesture;
@@ -199,12 +204,12 @@ live_gesture live_fixture::double_click(HWND window, int knob) {
   return gesture;
 }
 
-void live_fixture::click(HWND window, const char* selector) {
+void live_fixture::click(HWND window, const char *selector) {
   std::vector<std::string> reply = call({"click", id(window), selector});
   if (!reply.empty()) wait_received(window, std::stoul(reply[0]));
 }
 
-std::string live_fixture::eval(HWND window, const std::string& expression) {
+std::string live_fixture::eval(HWND window, const std::string &expression) {
   std::vector<std::string> reply = call({"eval", id(window), expression});
   return reply.empty() ? std::string() : reply[0];
 }
@@ -215,8 +220,8 @@ std::vector<float> live_fixture::shown(HWND window) {
                           "d.getAttribute('aria-valuenow')).concat(document.getElementById('bypass')"
                           ".getAttribute('aria-checked') === 'true' ? 1 : 0).join(' ')");
   std::vector<float> values;
-  for (const char* at = text.c_str(); *at;) {
-    char* end;
+  for (const char *at = text.c_str(); *at;) {
+    char *end;
     float value = strtof(at, &end);
     if (end == at) break;
     values.push_back(value);
@@ -226,7 +231,8 @@ std::vector<float> live_fixture::shown(HWND window) {
 }
 
 std::vector<std::string> live_fixture::readouts(HWND window) {
-  std::string text = eval(window, "[...document.querySelectorAll('.knob .readout')].map((r) => r.textContent).join('|')");
+  std::string text =
+      eval(window, "[...document.querySelectorAll('.knob .readout')].map((r) => r.textContent).join('|')");
   std::vector<std::string> out;
   size_t start = 0;
   for (size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1)
@@ -237,7 +243,7 @@ std::vector<std::string> live_fixture::readouts(HWND window) {
 
 std::vector<std::string> live_fixture::problems(HWND window) { return call({"problems", id(window)}); }
 
-std::string live_fixture::screenshot(HWND window, const char* name) {
+std::string live_fixture::screenshot(HWND window, const char *name) {
   std::vector<std::string> reply = call({"screenshot", id(window), name});
   return reply.empty() ? std::string() : reply[0];
 }
@@ -249,9 +255,9 @@ size_t live_fixture::open_pages() {
   return reply.empty() ? 0 : std::stoul(reply[0]);
 }
 
-std::string live_fixture::read_file(const std::string& path, bool* exists) {
+std::string live_fixture::read_file(const std::string &path, bool *exists) {
   std::string bytes;
-  FILE* file = fopen(path.c_str(), "rb");
+  FILE *file = fopen(path.c_str(), "rb");
   if (exists) *exists = file != nullptr;
   if (!file) return bytes;
   char buffer[4096];
@@ -260,8 +266,8 @@ std::string live_fixture::read_file(const std::string& path, bool* exists) {
   return bytes;
 }
 
-void live_fixture::write_file(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
+void live_fixture::write_file(const std::string &path, const std::string &bytes) {
+  FILE *file = fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
   fwrite(bytes.data(), 1, bytes.size(), file);
   fclose(file);

@@ -31,12 +31,12 @@ class live_fixture {
 
   // A copy of the built bundle with the stand-in runtime beside its module;
   // answers the module file's path.
-  std::string copy_vst3_bundle(const std::string& name = "quenvar-skarrow.vst3");
-  std::string copy_lv2_bundle(const std::string& name = "quenvar-skarrow.lv2");
+  std::string copy_vst3_bundle(const std::string &name = "quenvar-skarrow.vst3");
+  std::string copy_lv2_bundle(const std::string &name = "quenvar-skarrow.lv2");
 
   // One command to the bridge; the reply's items after "ok", or a failure
   // of the test with the bridge's reason.
-  std::vector<std::string> call(const std::vector<std::string>& command);
+  std::vector<std::string> call(const std::vector<std::string> &command);
 
   // The page of an editor window has loaded and taken in everything the
   // native side has posted to it so far.
@@ -55,24 +55,24 @@ class live_fixture {
   // Goes on with a drag that was not released; shown holds the values after
   // each step only.
   live_gesture move(HWND window, int dy, int steps, bool release = true);
-  live_gesture key(HWND window, int knob, const char* key);
+  live_gesture key(HWND window, int knob, const char *key);
   live_gesture wheel(HWND window, int knob, int dy);
   live_gesture double_click(HWND window, int knob);
-  void click(HWND window, const char* selector);
-  std::string eval(HWND window, const std::string& expression);
+  void click(HWND window, const char *selector);
+  std::string eval(HWND window, const std::string &expression);
   // aria-valuenow of the five knobs and 1 or 0 for the bypass switch.
   std::vector<float> shown(HWND window);
   std::vector<std::string> readouts(HWND window);
   std::vector<std::string> problems(HWND window);
   // Saves the page as it looks now into the build tree; answers the file.
-  std::string screenshot(HWND window, const char* name);
+  std::string screenshot(HWND window, const char *name);
   // The bridge has closed the page of that window.
   void expect_page_closed(HWND window);
   size_t open_pages();
 
   static std::string id(HWND window);
-  static std::string read_file(const std::string& path, bool* exists = nullptr);
-  static void write_file(const std::string& path, const std::string& bytes);
+  static std::string read_file(const std::string &path, bool *exists = nullptr);
+  static void write_file(const std::string &path, const std::string &bytes);
 
  private:
   SOCKET control = INVALID_SOCKET;

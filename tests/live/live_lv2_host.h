@@ -12,7 +12,7 @@
 
 class live_lv2_host {
  public:
-  explicit live_lv2_host(const std::string& module_path);
+  explicit live_lv2_host(const std::string &module_path);
   ~live_lv2_host();
 
   // "write PORT VALUE SIZE PROTOCOL" and "touch PORT 1|0", in order.
@@ -27,11 +27,12 @@ class live_lv2_host {
 
  private:
   HMODULE module = nullptr;
-  const LV2UI_Descriptor* descriptor = nullptr;
+  const LV2UI_Descriptor *descriptor = nullptr;
   std::string bundle;
   LV2UI_Handle ui = nullptr;
   LV2UI_Touch touch = {this, touched};
 
-  static void written(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
+  static void written(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
+                      const void *buffer);
   static void touched(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed);
 };

@@ -22,7 +22,7 @@ std::string write(uint32_t port, float value) {
 
 // A whole gesture on a port: grab, each value as the page showed it change,
 // the last again, release.
-std::vector<std::string> expected_calls(uint32_t port, const std::vector<float>& shown) {
+std::vector<std::string> expected_calls(uint32_t port, const std::vector<float> &shown) {
   std::vector<std::string> calls = {"touch " + std::to_string(port) + " 1", write(port, shown.front())};
   for (size_t i = 1; i < shown.size(); ++i)
     if (shown[i] != shown[i - 1]) calls.push_back(write(port, shown[i]));
@@ -85,7 +85,8 @@ TEST_F(live_lv2, port_events_move_the_page) {
   port(3, -5);
   live.settle(window);
   EXPECT_EQ(live.shown(window), (std::vector<float>{75, 0, 50, 100, 200, 1}));
-  EXPECT_EQ(live.readouts(window), (std::vector<std::string>{"75.0 %", "0.0 %", "50.0 %", "100.0 %", "200.0 %"}));
+  EXPECT_EQ(live.readouts(window),
+            (std::vector<std::string>{"75.0 %", "0.0 %", "50.0 %", "100.0 %", "200.0 %"}));
   // The page goes on from the host's values.
   live.drain(window);
   EXPECT_EQ(host.calls, std::vector<std::string>{});

@@ -13,8 +13,8 @@
 
 namespace {
 
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-  for (const std::string& l : lines)
+bool contains(const std::vector<std::string> &lines, const std::string &line) {
+  for (const std::string &l : lines)
     if (l == line) return true;
   return false;
 }
@@ -29,13 +29,13 @@ struct live_news : testing::Test {
     ASSERT_TRUE(host.loaded());
     use_appdata("first");
   }
-  void use_appdata(const std::string& name) {
+  void use_appdata(const std::string &name) {
     std::string folder = live.appdata + "\\" + name;
     CreateDirectoryA(folder.c_str(), nullptr);
     SetEnvironmentVariableA("APPDATA", folder.c_str());
     store = folder + "\\Quenvar";
   }
-  std::string file(const char* name) const { return store + "\\" + name; }
+  std::string file(const char *name) const { return store + "\\" + name; }
 
   std::unique_ptr<live_vst3_editor> open() {
     auto editor = host.open();
@@ -43,7 +43,7 @@ struct live_news : testing::Test {
     if (editor->window) live.quiesce(editor->window);
     return editor;
   }
-  void close(std::unique_ptr<live_vst3_editor>& editor) {
+  void close(std::unique_ptr<live_vst3_editor> &editor) {
     EXPECT_EQ(live.problems(editor->window), std::vector<std::string>{});
     HWND window = editor->window;
     editor.reset();
@@ -63,7 +63,9 @@ struct live_news : testing::Test {
   std::string news_label(HWND window) {
     return live.eval(window, "document.getElementById('news-button').getAttribute('aria-label')");
   }
-  std::string news_list(HWND window) { return live.eval(window, "document.getElementById('news-list').textContent"); }
+  std::string news_list(HWND window) {
+    return live.eval(window, "document.getElementById('news-list').textContent");
+  }
   std::string own_notes_title(HWND window) {
     // The page's own first entry as it shows it when nothing else is stored.
     return live.eval(window, "document.querySelector('#news-list h3').textContent");
@@ -86,9 +88,10 @@ TEST_F(live_news, first_open_stores_the_notes_reading_marks_them_for_the_next_ed
   const std::string news = live_fixture::read_file(file("nuvix-news"));
   EXPECT_EQ(news.rfind(rev + " {", 0), 0u) << news;
   EXPECT_NE(news.find("\"title\":\"" + title + "\""), std::string::npos) << news;
-  EXPECT_EQ(live_fixture::read_file(file("skarrow\\latest")), rev + " {\"version\":\"" +
-                                                                  live.eval(first->window, "document.getElementById('version').textContent.split(' ')[1]") +
-                                                                  "\"}");
+  EXPECT_EQ(live_fixture::read_file(file("skarrow\\latest")),
+            rev + " {\"version\":\"" +
+                live.eval(first->window, "document.getElementById('version').textContent.split(' ')[1]") +
+                "\"}");
   live_fixture::read_file(file("nuvix-system"), &exists);
   EXPECT_FALSE(exists);
   EXPECT_EQ(news_label(first->window), "News, unread");
@@ -112,13 +115,14 @@ TEST_F(live_news, first_open_stores_the_notes_reading_marks_them_for_the_next_ed
   HWND second = lv2.window;
   live.quiesce(second);
   std::vector<std::string> replies;
-  for (const std::string& post : live.f.posts(second))
+  for (const std::string &post : live.f.posts(second))
     if (post.rfind("m ", 0) == 0) replies.push_back(post);
   ASSERT_GE(replies.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(replies.begin(), replies.begin() + 4),
-            (std::vector<std::string>{"m nuvixV1 initSid " + system, "m nuvixV1 initNews " + news,
-                                      "m nuvixV1 initLatest " + live_fixture::read_file(file("skarrow\\latest")),
-                                      "m nuvixV1 initDone "}));
+  EXPECT_EQ(
+      std::vector<std::string>(replies.begin(), replies.begin() + 4),
+      (std::vector<std::string>{"m nuvixV1 initSid " + system, "m nuvixV1 initNews " + news,
+                                "m nuvixV1 initLatest " + live_fixture::read_file(file("skarrow\\latest")),
+                                "m nuvixV1 initDone "}));
   EXPECT_EQ(news_label(second), "News");
   EXPECT_EQ(live.eval(second, "document.getElementById('news-dot').hidden"), "true");
   EXPECT_EQ(live_fixture::read_file(file("nuvix-news")), news);
@@ -143,7 +147,7 @@ TEST_F(live_news, two_editors_opening_on_an_empty_store_agree) {
   const std::string news = live_fixture::read_file(file("nuvix-news"));
   EXPECT_EQ(news.rfind(rev + " {", 0), 0u) << news;
   EXPECT_NE(news.find(own_notes_title(first->window)), std::string::npos);
-  for (live_vst3_editor* editor : {first.get(), second.get()}) {
+  for (live_vst3_editor *editor : {first.get(), second.get()}) {
     EXPECT_EQ(news_label(editor->window), "News, unread");
     EXPECT_EQ(own_notes_title(editor->window), own_notes_title(first->window));
   }
@@ -155,8 +159,8 @@ TEST_F(live_news, two_editors_opening_on_an_empty_store_agree) {
 
 TEST_F(live_news, a_file_damaged_between_opens_leaves_page_and_store_working) {
   struct damage {
-    const char* name;
-    const char* file;
+    const char *name;
+    const char *file;
     std::string bytes;
     bool repaired;  // the page stores its own text in its place
   };
@@ -170,7 +174,7 @@ TEST_F(live_news, a_file_damaged_between_opens_leaves_page_and_store_working) {
       {"news not UTF-8", "nuvix-news", "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8 x", false},
   };
   int serial = 0;
-  for (const damage& d : cases) {
+  for (const damage &d : cases) {
     SCOPED_TRACE(d.name);
     use_appdata("case" + std::to_string(++serial));
     auto first = open();

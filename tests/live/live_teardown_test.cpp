@@ -10,8 +10,8 @@
 
 namespace {
 
-bool any_starts_with(const std::vector<std::string>& lines, const std::string& prefix) {
-  for (const std::string& line : lines)
+bool any_starts_with(const std::vector<std::string> &lines, const std::string &prefix) {
+  for (const std::string &line : lines)
     if (line.rfind(prefix, 0) == 0) return true;
   return false;
 }
@@ -30,8 +30,8 @@ TEST(live_teardown, closing_at_any_moment_leaves_nothing_behind) {
   }
   const size_t windows = editor_fixture::editor_windows();
   enum moment { at_once, page_loading, page_ready, mid_drag, news_in_flight, parent_gone };
-  const char* names[] = {"at once",          "while the page loads",   "page ready",
-                         "during a drag",    "news replies in flight", "after the host destroyed the parent"};
+  const char *names[] = {"at once",       "while the page loads",   "page ready",
+                         "during a drag", "news replies in flight", "after the host destroyed the parent"};
   for (moment m : {at_once, page_loading, page_ready, mid_drag, news_in_flight, parent_gone}) {
     SCOPED_TRACE(names[m]);
     // An empty store each time, so the page has news to write.
@@ -44,14 +44,9 @@ TEST(live_teardown, closing_at_any_moment_leaves_nothing_behind) {
     HWND window = editor->window;
     ASSERT_NE(window, nullptr);
     switch (m) {
-      case at_once:
-        break;
-      case page_loading:
-        live.call({"settle", live_fixture::id(window), "0"});
-        break;
-      case page_ready:
-        live.settle(window);
-        break;
+      case at_once: break;
+      case page_loading: live.call({"settle", live_fixture::id(window), "0"}); break;
+      case page_ready: live.settle(window); break;
       case mid_drag: {
         live.settle(window);
         live.drain(window);
@@ -62,7 +57,8 @@ TEST(live_teardown, closing_at_any_moment_leaves_nothing_behind) {
         break;
       }
       case news_in_flight:
-        ASSERT_TRUE(editor_fixture::pump_until([&] { return any_starts_with(live.f.posts(window), "m nuvixV1 "); }));
+        ASSERT_TRUE(
+            editor_fixture::pump_until([&] { return any_starts_with(live.f.posts(window), "m nuvixV1 "); }));
         break;
       case parent_gone:
         // The editor ends on its own; the view's close comes later.

@@ -16,13 +16,15 @@
 #include <vector>
 
 struct live_vst3_editor {
-  void* edit = nullptr;  // the controller's IEditController face
+  void *edit = nullptr;  // the controller's IEditController face
   recording_handler handler;
-  IPlugView* view = nullptr;
+  IPlugView *view = nullptr;
   HWND parent = nullptr;
   HWND window = nullptr;  // the editor window inside parent while attached
 
-  const IEditControllerVtbl* edit_vtbl() const { return *static_cast<const IEditControllerVtbl* const*>(edit); }
+  const IEditControllerVtbl *edit_vtbl() const {
+    return *static_cast<const IEditControllerVtbl *const *>(edit);
+  }
   ParamID id(int index) const;
   // Removes and releases the view; answers the release's count.
   uint32_t close();
@@ -31,7 +33,7 @@ struct live_vst3_editor {
 
 class live_vst3_host {
  public:
-  explicit live_vst3_host(const std::string& module_path);
+  explicit live_vst3_host(const std::string &module_path);
   ~live_vst3_host();
   bool loaded() const { return factory != nullptr; }
 
@@ -43,10 +45,10 @@ class live_vst3_host {
 
  private:
   HMODULE module = nullptr;
-  IPluginFactory3* factory = nullptr;
+  IPluginFactory3 *factory = nullptr;
 };
 
 // Readable handler calls in test failures.
-inline void PrintTo(const handler_call& call, std::ostream* out) {
+inline void PrintTo(const handler_call &call, std::ostream *out) {
   *out << call.what << " " << call.id << " " << call.value;
 }

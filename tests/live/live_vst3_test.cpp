@@ -16,7 +16,7 @@ const std::vector<float> defaults = {50, 50, 50, 100, 100, 0};
 // What a host must be told for a gesture whose page showed these values at
 // its steps (the first one when it began): begin, each value as it changed,
 // the last again, end.
-std::vector<handler_call> expected_calls(ParamID id, const std::vector<float>& shown, float max) {
+std::vector<handler_call> expected_calls(ParamID id, const std::vector<float> &shown, float max) {
   std::vector<handler_call> calls = {{"begin", id, 0}, {"perform", id, double(shown.front()) / max}};
   for (size_t i = 1; i < shown.size(); ++i)
     if (shown[i] != shown[i - 1]) calls.push_back({"perform", id, double(shown[i]) / max});
@@ -39,7 +39,7 @@ struct live_vst3 : testing::Test {
     if (editor->window) live.quiesce(editor->window);
     return editor;
   }
-  void expect_clean(live_vst3_editor& editor) {
+  void expect_clean(live_vst3_editor &editor) {
     EXPECT_EQ(live.problems(editor.window), std::vector<std::string>{});
   }
 };
@@ -50,10 +50,11 @@ TEST_F(live_vst3, gestures_reach_the_host_with_the_values_the_page_showed) {
   // The view pushed its values, the page asked for them once it was up, and
   // shows the controller's.
   size_t values = 0;
-  for (const std::string& post : live.f.posts(editor->window)) values += post.rfind("s ", 0) == 0;
+  for (const std::string &post : live.f.posts(editor->window)) values += post.rfind("s ", 0) == 0;
   EXPECT_EQ(values, 12u);
   EXPECT_EQ(live.shown(editor->window), defaults);
-  EXPECT_EQ(live.readouts(editor->window), (std::vector<std::string>{"50.0 %", "50.0 %", "50.0 %", "100.0 %", "100.0 %"}));
+  EXPECT_EQ(live.readouts(editor->window),
+            (std::vector<std::string>{"50.0 %", "50.0 %", "50.0 %", "100.0 %", "100.0 %"}));
 
   live.drain(editor->window);
   editor->handler.calls.clear();
@@ -61,7 +62,8 @@ TEST_F(live_vst3, gestures_reach_the_host_with_the_values_the_page_showed) {
   ASSERT_EQ(drag.shown.size(), 7u);
   EXPECT_GT(drag.shown.back(), drag.shown.front());
   EXPECT_EQ(editor->handler.calls, expected_calls(editor->id(drive), drag.shown, 100));
-  EXPECT_EQ(editor->edit_vtbl()->getParamNormalized(editor->edit, editor->id(drive)), double(drag.shown.back()) / 100);
+  EXPECT_EQ(editor->edit_vtbl()->getParamNormalized(editor->edit, editor->id(drive)),
+            double(drag.shown.back()) / 100);
 
   editor->handler.calls.clear();
   live_gesture key = live.key(editor->window, tone, "PageUp");
@@ -85,7 +87,8 @@ TEST_F(live_vst3, gestures_reach_the_host_with_the_values_the_page_showed) {
   live_gesture reset = live.double_click(editor->window, drive);
   EXPECT_EQ(reset.shown, std::vector<float>{50});
   std::vector<handler_call> expected = expected_calls(editor->id(drive), {dragged}, 100);
-  for (const handler_call& call : expected_calls(editor->id(drive), {dragged, 50}, 100)) expected.push_back(call);
+  for (const handler_call &call : expected_calls(editor->id(drive), {dragged, 50}, 100))
+    expected.push_back(call);
   EXPECT_EQ(editor->handler.calls, expected);
 
   // What the host now holds is what the page shows, also after the page asks again.
@@ -93,7 +96,8 @@ TEST_F(live_vst3, gestures_reach_the_host_with_the_values_the_page_showed) {
   ASSERT_EQ(now.size(), 6u);
   for (int i = 0; i < 6; ++i) {
     const double max = i == volume ? 200 : i == bypass ? 1 : 100;
-    EXPECT_EQ(double(now[i]) / max, editor->edit_vtbl()->getParamNormalized(editor->edit, editor->id(i))) << i;
+    EXPECT_EQ(double(now[i]) / max, editor->edit_vtbl()->getParamNormalized(editor->edit, editor->id(i)))
+        << i;
   }
   expect_clean(*editor);
 }
@@ -102,7 +106,8 @@ TEST_F(live_vst3, automation_and_state_move_the_page) {
   auto editor = open(live.f.parent);
   ASSERT_NE(editor->window, nullptr);
   auto set = [&](int index, double normalized) {
-    EXPECT_EQ(editor->edit_vtbl()->setParamNormalized(editor->edit, editor->id(index), normalized), kResultOk);
+    EXPECT_EQ(editor->edit_vtbl()->setParamNormalized(editor->edit, editor->id(index), normalized),
+              kResultOk);
   };
   set(drive, 0.25);
   set(volume, 0.75);
@@ -121,7 +126,7 @@ TEST_F(live_vst3, automation_and_state_move_the_page) {
             (std::vector<std::string>{"12.5 %", "87.5 %", "33.3 %", "40.0 %", "175.0 %"}));
   // The host's values did not come back as gestures.
   live.drain(editor->window);
-  for (const handler_call& call : editor->handler.calls) EXPECT_EQ(call.what, "restart");
+  for (const handler_call &call : editor->handler.calls) EXPECT_EQ(call.what, "restart");
   EXPECT_NE(live.screenshot(editor->window, "live-vst3-editor.png"), "");
   expect_clean(*editor);
 }
@@ -155,9 +160,10 @@ TEST_F(live_vst3, a_preset_chosen_in_the_page_reaches_the_host_as_gestures) {
   auto editor = open(live.f.parent);
   ASSERT_NE(editor->window, nullptr);
   const std::string box = "document.getElementById('preset-box').textContent";
-  const std::string first = live.eval(editor->window, "document.querySelector('#preset-list [role=option]').textContent");
-  const std::string last =
-      live.eval(editor->window, "document.querySelector('#preset-list [role=option]:last-child').textContent");
+  const std::string first =
+      live.eval(editor->window, "document.querySelector('#preset-list [role=option]').textContent");
+  const std::string last = live.eval(
+      editor->window, "document.querySelector('#preset-list [role=option]:last-child').textContent");
   EXPECT_EQ(live.eval(editor->window, box), first);
   live.drain(editor->window);
   editor->handler.calls.clear();
@@ -174,7 +180,8 @@ TEST_F(live_vst3, a_preset_chosen_in_the_page_reaches_the_host_as_gestures) {
   for (int i = 0; i < 6; ++i) {
     if (after[i] == before[i]) continue;
     const float max = i == volume ? 200 : i == bypass ? 1 : 100;
-    for (const handler_call& call : expected_calls(editor->id(i), {before[i], after[i]}, max)) expected.push_back(call);
+    for (const handler_call &call : expected_calls(editor->id(i), {before[i], after[i]}, max))
+      expected.push_back(call);
   }
   EXPECT_EQ(editor->handler.calls, expected);
 

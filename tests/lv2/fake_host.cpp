@@ -38,8 +38,8 @@ std::vector<const LV2_Feature *> fake_host::features(bool with_map, bool with_lo
   return list;
 }
 
-static LV2_State_Status host_store(LV2_State_Handle handle, uint32_t key, const void *value,
-                                   size_t size, uint32_t type, uint32_t flags) {
+static LV2_State_Status host_store(LV2_State_Handle handle, uint32_t key, const void *value, size_t size,
+                                   uint32_t type, uint32_t flags) {
   fake_host *host = static_cast<fake_host *>(handle);
   host->stored = true;
   host->stored_key = key;
@@ -50,8 +50,8 @@ static LV2_State_Status host_store(LV2_State_Handle handle, uint32_t key, const 
   return host->store_result;
 }
 
-static const void *host_retrieve(LV2_State_Handle handle, uint32_t key, size_t *size,
-                                 uint32_t *type, uint32_t *flags) {
+static const void *host_retrieve(LV2_State_Handle handle, uint32_t key, size_t *size, uint32_t *type,
+                                 uint32_t *flags) {
   fake_host *host = static_cast<fake_host *>(handle);
   if (!host->retrieve_has_value || key != host->stored_key) return nullptr;
   static const uint8_t nothing = 0;  // a value of 0 bytes is still a value
@@ -61,8 +61,8 @@ static const void *host_retrieve(LV2_State_Handle handle, uint32_t key, size_t *
   return host->stored_value.empty() ? &nothing : host->stored_value.data();
 }
 
-fake_instance::fake_instance(const LV2_Descriptor *d, fake_host &host, double rate,
-                             bool with_map, bool with_log, bool connect, uint32_t block)
+fake_instance::fake_instance(const LV2_Descriptor *d, fake_host &host, double rate, bool with_map,
+                             bool with_log, bool connect, uint32_t block)
     : descriptor(d), in(fake_signal(block)), out(block, 0.0f) {
   for (int i = 0; i < parameter_count; ++i)
     controls[i] = i == parameter_bypass ? 1.0f : float(parameter_table[i].default_value);
@@ -100,8 +100,7 @@ std::vector<float> fake_signal(uint32_t count) {
   std::vector<float> s(count);
   for (uint32_t i = 0; i < count; ++i) {
     double t = double(i) / 48000.0;
-    s[i] = float((0.6 * std::sin(2 * pi * 220 * t) + 0.3 * std::sin(2 * pi * 3150 * t)) *
-                 std::exp(-t * 4));
+    s[i] = float((0.6 * std::sin(2 * pi * 220 * t) + 0.3 * std::sin(2 * pi * 3150 * t)) * std::exp(-t * 4));
   }
   return s;
 }

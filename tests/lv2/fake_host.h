@@ -49,9 +49,8 @@ struct fake_instance {
 
   // Instantiates at the given rate; every port connected (controls at their
   // defaults in the ports' own sense) unless connect is false.
-  fake_instance(const LV2_Descriptor *d, fake_host &host, double rate = 48000,
-                bool with_map = true, bool with_log = true, bool connect = true,
-                uint32_t block = 64);
+  fake_instance(const LV2_Descriptor *d, fake_host &host, double rate = 48000, bool with_map = true,
+                bool with_log = true, bool connect = true, uint32_t block = 64);
   ~fake_instance();
   fake_instance(const fake_instance &) = delete;
   fake_instance &operator=(const fake_instance &) = delete;

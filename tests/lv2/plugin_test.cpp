@@ -65,13 +65,11 @@ TEST(lv2_plugin, port_values_are_clamped_and_converted) {
     float port;
     float engine;
   } rows[] = {
-      {parameter_drive, 150, 100},   {parameter_drive, 37.5f, 37.5f},
-      {parameter_tone, -1, 0},       {parameter_heat, inf, 100},
-      {parameter_mix, -inf, 0},      {parameter_volume, -3, 0},
-      {parameter_volume, 250, 200},  {parameter_volume, 199.5f, 199.5f},
-      {parameter_bypass, 1, 0},      {parameter_bypass, 0.5f, 0},
-      {parameter_bypass, 0, 1},      {parameter_bypass, -1, 1},
-      {parameter_bypass, nan, 1},    {parameter_bypass, 1e-30f, 0},
+      {parameter_drive, 150, 100},  {parameter_drive, 37.5f, 37.5f},    {parameter_tone, -1, 0},
+      {parameter_heat, inf, 100},   {parameter_mix, -inf, 0},           {parameter_volume, -3, 0},
+      {parameter_volume, 250, 200}, {parameter_volume, 199.5f, 199.5f}, {parameter_bypass, 1, 0},
+      {parameter_bypass, 0.5f, 0},  {parameter_bypass, 0, 1},           {parameter_bypass, -1, 1},
+      {parameter_bypass, nan, 1},   {parameter_bypass, 1e-30f, 0},
   };
   fake_host host;
   for (const row &r : rows) {

@@ -25,7 +25,8 @@ using ui_entry = const LV2UI_Descriptor *(*)(uint32_t);
 const LV2UI_Descriptor *ui_descriptor(uint32_t index) {
   static HMODULE module = LoadLibraryA(SKARROW_LV2_MODULE_PATH);
   if (!module) return nullptr;
-  auto entry = reinterpret_cast<ui_entry>(reinterpret_cast<void *>(GetProcAddress(module, "lv2ui_descriptor")));
+  auto entry =
+      reinterpret_cast<ui_entry>(reinterpret_cast<void *>(GetProcAddress(module, "lv2ui_descriptor")));
   return entry ? entry(index) : nullptr;
 }
 
@@ -92,8 +93,9 @@ struct lv2_windows_ui : testing::Test {
     if (with_touch) features.push_back(&touch);
     features.push_back(nullptr);
     widget = reinterpret_cast<LV2UI_Widget>(1);
-    host.handle = host.descriptor->instantiate(host.descriptor, "https://quenvar.com/plugins/skarrow", bundle.c_str(),
-                                               ui_host::written, &host, &widget, features.data());
+    host.handle =
+        host.descriptor->instantiate(host.descriptor, "https://quenvar.com/plugins/skarrow", bundle.c_str(),
+                                     ui_host::written, &host, &widget, features.data());
     if (host.handle) editor_threads.push_back(editor()->editor_thread_id);
     return host.handle;
   }
@@ -126,7 +128,8 @@ TEST_F(lv2_windows_ui, descriptor_and_idle_interface) {
 }
 
 TEST_F(lv2_windows_ui, embeds_in_the_parent_or_opens_on_its_own) {
-  auto idle = static_cast<const LV2UI_Idle_Interface *>(host.descriptor->extension_data(LV2_UI__idleInterface));
+  auto idle =
+      static_cast<const LV2UI_Idle_Interface *>(host.descriptor->extension_data(LV2_UI__idleInterface));
   for (bool with_parent : {true, false}) {
     SCOPED_TRACE(with_parent ? "parent" : "top-level");
     ASSERT_NE(open(with_parent, false), nullptr);
@@ -175,16 +178,24 @@ TEST_F(lv2_windows_ui, port_events_reach_the_page_in_its_sense_and_range) {
     float value;
     const char *expected;  // null: nothing reaches the page
   } rows[] = {
-      {2, 50, "s 00000000 42480000"}, {7, 1, "s 00000005 00000000"}, {7, 0, "s 00000005 3f800000"},
-      {7, -1, "s 00000005 3f800000"}, {7, 0.5f, "s 00000005 00000000"}, {6, 250, "s 00000004 43480000"},
-      {3, -5, "s 00000001 00000000"}, {5, 101, "s 00000003 42c80000"}, {0, 50, nullptr},
-      {1, 50, nullptr},               {8, 50, nullptr},
+      {2, 50, "s 00000000 42480000"},
+      {7, 1, "s 00000005 00000000"},
+      {7, 0, "s 00000005 3f800000"},
+      {7, -1, "s 00000005 3f800000"},
+      {7, 0.5f, "s 00000005 00000000"},
+      {6, 250, "s 00000004 43480000"},
+      {3, -5, "s 00000001 00000000"},
+      {5, 101, "s 00000003 42c80000"},
+      {0, 50, nullptr},
+      {1, 50, nullptr},
+      {8, 50, nullptr},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(testing::Message() << r.port << " " << r.value);
     f.clear_records();
     port(r.port, r.value);
-    EXPECT_EQ(f.posts(window()), r.expected ? std::vector<std::string>{r.expected} : std::vector<std::string>{});
+    EXPECT_EQ(f.posts(window()),
+              r.expected ? std::vector<std::string>{r.expected} : std::vector<std::string>{});
   }
   f.clear_records();
   host.descriptor->port_event(host.handle, 2, 4, 0, nullptr);
@@ -204,7 +215,9 @@ TEST_F(lv2_windows_ui, page_gestures_write_the_ports) {
        {L"b 0 42480000", L"s 0 42700000", L"e 0 42c80000"},
        {"write 2 50 4 0", "write 2 60 4 0", "write 2 100 4 0"}},
       {true, {L"s 5 3f800000", L"s 5 00000000"}, {"write 7 0 4 0", "write 7 1 4 0"}},
-      {true, {L"b 4 43960000", L"e 4 c0000000"}, {"touch 6 1", "write 6 200 4 0", "write 6 0 4 0", "touch 6 0"}},
+      {true,
+       {L"b 4 43960000", L"e 4 c0000000"},
+       {"touch 6 1", "write 6 200 4 0", "write 6 0 4 0", "touch 6 0"}},
       {true, {L"s 9 3f800000", L"s 6 3f800000"}, {}},
   };
   for (const row &r : rows) {
@@ -223,7 +236,8 @@ TEST_F(lv2_windows_ui, host_echoing_a_write) {
   host.echo = true;
   ASSERT_NE(open(true, true), nullptr);
   page_then_wait({L"b 5 3f800000", L"e 4 437a0000"}, 2);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"touch 7 1", "write 7 0 4 0", "write 6 200 4 0", "touch 6 0"}));
+  EXPECT_EQ(host.calls,
+            (std::vector<std::string>{"touch 7 1", "write 7 0 4 0", "write 6 200 4 0", "touch 6 0"}));
   std::vector<std::string> posts = f.posts(window());
   ASSERT_GE(posts.size(), 8u);
   EXPECT_EQ(posts[0], value_message(5, 1));    // port 7 at 0 is bypassed

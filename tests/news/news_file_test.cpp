@@ -13,8 +13,8 @@ struct read_result {
   std::string content;  // "(none)" when no content came back
 };
 
-read_result read_file(std::vector<const char*> components) {
-  char* content = reinterpret_cast<char*>(1);
+read_result read_file(std::vector<const char *> components) {
+  char *content = reinterpret_cast<char *>(1);
   int status = news_store_read(components.data(), components.size(), &content);
   read_result result{status, content ? content : "(none)"};
   free(content);
@@ -44,7 +44,7 @@ TEST_F(news_store_fixture, read_failures_are_not_absence) {
 }
 
 TEST_F(news_store_fixture, write_stores_crlf_and_reads_back_lf) {
-  const char* latest[] = {"u1", "latest"};
+  const char *latest[] = {"u1", "latest"};
   news_store_write("0123456789 a long first content", latest, 2);
   news_store_write("x\ny\n", latest, 2);
   EXPECT_EQ(disk("u1\\latest"), "x\r\ny\r\n");
@@ -75,13 +75,14 @@ void each_allocation_failing(Prepare prepare, Op op, Check check) {
 
 TEST_F(news_store_fixture, read_without_memory_fails) {
   put("nuvix-news", "content");
-  static const char* news[] = {"nuvix-news"};
+  static const char *news[] = {"nuvix-news"};
   int status;
-  char* content;
+  char *content;
   each_allocation_failing([] {}, [&] { status = news_store_read(news, 1, &content); },
                           [&](long failing) {
                             EXPECT_EQ(status, failing ? -1 : 0) << failing;
-                            EXPECT_EQ(content ? std::string(content) : "(none)", failing ? "(none)" : "content");
+                            EXPECT_EQ(content ? std::string(content) : "(none)",
+                                      failing ? "(none)" : "content");
                             free(content);
                           });
 }
@@ -95,15 +96,17 @@ TEST_F(news_store_fixture, init_without_memory_sends_all_or_nothing) {
   const std::vector<std::string> full = {"nuvixV1 initSid s", "nuvixV1 initNews n", "nuvixV1 initLatest l",
                                          "nuvixV1 initDone "};
   each_allocation_failing(
-      [] { news_test_clear_sent(); }, [] { news_store_handle_message("nuvixV1 init u1", news_test_record, news_test_host()); },
+      [] { news_test_clear_sent(); },
+      [] { news_store_handle_message("nuvixV1 init u1", news_test_record, news_test_host()); },
       [&](long failing) {
         EXPECT_EQ(news_test_sent(), failing ? std::vector<std::string>{} : full) << failing;
       });
 }
 
 TEST_F(news_store_fixture, updates_without_memory_change_nothing_or_everything) {
-  for (const char* text : {"nuvixV1 syncNews AAAAAAAA BBBBBBBB new", "nuvixV1 syncLatest u1 AAAAAAAA BBBBBBBB new",
-                           "nuvixV1 syncNewsForce BBBBBBBB new", "nuvixV1 syncLatestForce u1 BBBBBBBB new"}) {
+  for (const char *text :
+       {"nuvixV1 syncNews AAAAAAAA BBBBBBBB new", "nuvixV1 syncLatest u1 AAAAAAAA BBBBBBBB new",
+        "nuvixV1 syncNewsForce BBBBBBBB new", "nuvixV1 syncLatestForce u1 BBBBBBBB new"}) {
     each_allocation_failing(
         [&] {
           put("nuvix-news", "AAAAAAAA old");
@@ -111,14 +114,16 @@ TEST_F(news_store_fixture, updates_without_memory_change_nothing_or_everything) 
         },
         [&] { news_store_handle_message(text, news_test_record, news_test_host()); },
         [&](long failing) {
-          std::string after = std::string(text).find("u1") != std::string::npos ? disk("u1\\latest") : disk("nuvix-news");
+          std::string after =
+              std::string(text).find("u1") != std::string::npos ? disk("u1\\latest") : disk("nuvix-news");
           EXPECT_EQ(after, failing ? "AAAAAAAA old" : "BBBBBBBB new") << text << " failing " << failing;
         });
   }
   // A conflict whose content cannot be read back is not answered.
   put("nuvix-news", "CCCCCCCC current");
   each_allocation_failing(
-      [] { news_test_clear_sent(); }, [] { news_store_handle_message("nuvixV1 syncNews AAAAAAAA x", news_test_record, news_test_host()); },
+      [] { news_test_clear_sent(); },
+      [] { news_store_handle_message("nuvixV1 syncNews AAAAAAAA x", news_test_record, news_test_host()); },
       [&](long failing) {
         std::vector<std::string> expected;
         if (!failing) expected.push_back("nuvixV1 syncNewsConflict CCCCCCCC current");

@@ -8,21 +8,21 @@
 
 namespace {
 
-constexpr const char* absent = "(absent)";
+constexpr const char *absent = "(absent)";
 
 struct disk_state {
   std::string system = absent, news = absent, latest = absent;  // latest of the id "u1"
 };
 
 struct message_case {
-  const char* name;
+  const char *name;
   disk_state before;
   std::vector<std::string> texts;
   std::vector<std::string> replies;
   disk_state after;
 };
 
-void PrintTo(const message_case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const message_case &c, std::ostream *out) { *out << c.name; }
 
 const message_case message_cases[] = {
     // init
@@ -162,11 +162,13 @@ const message_case message_cases[] = {
     {"a_cut_news_file_is_replaced_through_the_token_of_its_conflict",
      {"sid", "N0000001 caf\xc3", "latest"},
      {"nuvixV1 syncNews - N0000002 mine", "nuvixV1 syncNews N0000001 N0000003 mended", "nuvixV1 init u1"},
-     {"nuvixV1 syncNewsConflict N0000001 caf\xef\xbf\xbd", "nuvixV1 initSid sid", "nuvixV1 initNews N0000003 mended",
-      "nuvixV1 initLatest latest", "nuvixV1 initDone "},
+     {"nuvixV1 syncNewsConflict N0000001 caf\xef\xbf\xbd", "nuvixV1 initSid sid",
+      "nuvixV1 initNews N0000003 mended", "nuvixV1 initLatest latest", "nuvixV1 initDone "},
      {"sid", "N0000003 mended", "latest"}},
     {"a_news_file_cut_inside_its_token_is_answered_without_it",
-     {absent, "N00\xe2\x82" "00001 x"},
+     {absent,
+      "N00\xe2\x82"
+      "00001 x"},
      {"nuvixV1 syncNews - N0000002 mine", "nuvixV1 syncNewsForce N0000003 mended"},
      {"nuvixV1 syncNewsConflict N00\xef\xbf\xbd"},
      {absent, "N0000003 mended"}},
@@ -183,20 +185,21 @@ const message_case message_cases[] = {
 class message_table : public news_store_fixture, public ::testing::WithParamInterface<message_case> {};
 
 TEST_P(message_table, replies_and_disk) {
-  const message_case& c = GetParam();
+  const message_case &c = GetParam();
   if (c.before.system != absent) put("nuvix-system", c.before.system);
   if (c.before.news != absent) put("nuvix-news", c.before.news);
   if (c.before.latest != absent) put("u1\\latest", c.before.latest);
-  for (const std::string& text : c.texts) news_store_handle_message(text.c_str(), news_test_record, news_test_host());
+  for (const std::string &text : c.texts)
+    news_store_handle_message(text.c_str(), news_test_record, news_test_host());
   EXPECT_EQ(news_test_sent(), c.replies);
-  for (void* host : news_test_sent_hosts()) EXPECT_EQ(host, news_test_host());
+  for (void *host : news_test_sent_hosts()) EXPECT_EQ(host, news_test_host());
   EXPECT_EQ(disk("nuvix-system"), c.after.system);
   EXPECT_EQ(disk("nuvix-news"), c.after.news);
   EXPECT_EQ(disk("u1\\latest"), c.after.latest);
 }
 
 INSTANTIATE_TEST_SUITE_P(news, message_table, ::testing::ValuesIn(message_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(news_store_fixture, ids_with_spaces_and_non_ascii_name_their_folder) {
   news_store_handle_message("nuvixV1 syncLatestForce caf\xc3\xa9 data", news_test_record, news_test_host());
@@ -211,7 +214,7 @@ TEST_F(news_store_fixture, ids_with_spaces_and_non_ascii_name_their_folder) {
 // A read that fails (here: a folder where a file belongs) silences init
 // entirely, however the other two reads went.
 TEST_F(news_store_fixture, init_sends_nothing_when_any_read_fails) {
-  for (const char* broken : {"nuvix-system", "nuvix-news", "u1\\latest"}) {
+  for (const char *broken : {"nuvix-system", "nuvix-news", "u1\\latest"}) {
     news_test_remove_tree(maker);
     put("nuvix-system", "s");
     put("nuvix-news", "n");
@@ -230,7 +233,7 @@ TEST_F(news_store_fixture, failing_files_end_messages_silently) {
   ASSERT_TRUE(CreateDirectoryW(file("nuvix-news").c_str(), nullptr));
   // A file where the id's folder belongs: no folder, no file.
   put("u1", "not a folder");
-  for (const char* text : {"nuvixV1 getNews ", "nuvixV1 syncNews AAAAAAAA x", "nuvixV1 syncNewsForce x",
+  for (const char *text : {"nuvixV1 getNews ", "nuvixV1 syncNews AAAAAAAA x", "nuvixV1 syncNewsForce x",
                            "nuvixV1 syncLatest u1 - x", "nuvixV1 syncLatestForce u1 x"})
     news_store_handle_message(text, news_test_record, news_test_host());
   EXPECT_EQ(news_test_sent(), std::vector<std::string>{});
@@ -240,8 +243,9 @@ TEST_F(news_store_fixture, failing_files_end_messages_silently) {
 
 TEST_F(news_store_fixture, without_appdata_nothing_is_answered_or_written) {
   ASSERT_TRUE(news_test_set_appdata(L""));
-  for (const char* text : {"nuvixV1 init u1", "nuvixV1 getNews ", "nuvixV1 newSid s", "nuvixV1 syncNews - x",
-                           "nuvixV1 syncLatest u1 - x", "nuvixV1 syncNewsForce x", "nuvixV1 syncLatestForce u1 x"})
+  for (const char *text :
+       {"nuvixV1 init u1", "nuvixV1 getNews ", "nuvixV1 newSid s", "nuvixV1 syncNews - x",
+        "nuvixV1 syncLatest u1 - x", "nuvixV1 syncNewsForce x", "nuvixV1 syncLatestForce u1 x"})
     news_store_handle_message(text, news_test_record, news_test_host());
   EXPECT_EQ(news_test_sent(), std::vector<std::string>{});
 }
@@ -250,17 +254,20 @@ TEST_F(news_store_fixture, without_appdata_nothing_is_answered_or_written) {
 // written or answered, however the text reaches the id.
 TEST_F(news_store_fixture, unsafe_ids_touch_nothing_outside_the_maker_folder) {
   put("nuvix-system", "s");
-  const char* ids[] = {".", "..", "...", "..\\..", "../x", "a\\b", "a/b", "C:x", "x:", "a\x01", "\t", "\x7f",
-                       "\xff", "\xc3"};
-  for (const char* id : ids) {
+  const char *ids[] = {".",   "..", "...",   "..\\..", "../x", "a\\b", "a/b",
+                       "C:x", "x:", "a\x01", "\t",     "\x7f", "\xff", "\xc3"};
+  for (const char *id : ids) {
     std::string i = id;
-    news_store_handle_message(("nuvixV1 syncLatestForce " + i + " data").c_str(), news_test_record, news_test_host());
-    news_store_handle_message(("nuvixV1 syncLatest " + i + " - data").c_str(), news_test_record, news_test_host());
+    news_store_handle_message(("nuvixV1 syncLatestForce " + i + " data").c_str(), news_test_record,
+                              news_test_host());
+    news_store_handle_message(("nuvixV1 syncLatest " + i + " - data").c_str(), news_test_record,
+                              news_test_host());
     news_store_handle_message(("nuvixV1 init " + i).c_str(), news_test_record, news_test_host());
   }
   // Reachable through init only: ids may hold spaces there.
-  for (const char* id : {" ", ". .", ".. ", " .."})
-    news_store_handle_message((std::string("nuvixV1 init ") + id).c_str(), news_test_record, news_test_host());
+  for (const char *id : {" ", ". .", ".. ", " .."})
+    news_store_handle_message((std::string("nuvixV1 init ") + id).c_str(), news_test_record,
+                              news_test_host());
   EXPECT_EQ(news_test_sent(), std::vector<std::string>{});
   EXPECT_EQ(news_test_list(outer), std::vector<std::string>{"roaming"});
   EXPECT_EQ(news_test_list(appdata), std::vector<std::string>{"Quenvar"});

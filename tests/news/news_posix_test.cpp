@@ -24,7 +24,7 @@ namespace {
 
 std::vector<std::string> sent;
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "(absent)";
   std::stringstream s;
@@ -32,7 +32,7 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-void write_file(const std::string& path, const std::string& content) {
+void write_file(const std::string &path, const std::string &content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
@@ -47,8 +47,8 @@ class news_posix : public testing::Test {
     sent.clear();
   }
   void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
-  void send(const std::string& text) { news_store_handle_message(text.c_str(), record, nullptr); }
-  static void record(void*, const char* text) { sent.emplace_back(text); }
+  void send(const std::string &text) { news_store_handle_message(text.c_str(), record, nullptr); }
+  static void record(void *, const char *text) { sent.emplace_back(text); }
   std::string root, base;
 };
 
@@ -70,9 +70,9 @@ TEST_F(news_posix, init_reads_the_three_files_and_keeps_lf) {
 
 TEST_F(news_posix, writes_and_conditional_updates_follow_the_token_rule) {
   struct step {
-    const char* text;
-    const char* reply;  // null: none
-    const char* news;   // the news file afterwards
+    const char *text;
+    const char *reply;  // null: none
+    const char *news;   // the news file afterwards
   };
   const step steps[] = {
       {"nuvixV1 syncNews - N0000001 first\nline", nullptr, "N0000001 first\nline"},
@@ -87,7 +87,7 @@ TEST_F(news_posix, writes_and_conditional_updates_follow_the_token_rule) {
       {"nuvixV1 getNews ", "nuvixV1 getNews short", "short"},
       {"nuvixV1 getNews", nullptr, "short"},
   };
-  for (const step& s : steps) {
+  for (const step &s : steps) {
     SCOPED_TRACE(s.text);
     sent.clear();
     send(s.text);
@@ -108,19 +108,22 @@ TEST_F(news_posix, writes_and_conditional_updates_follow_the_token_rule) {
 // page's next update replaces the damage.
 TEST_F(news_posix, a_news_file_cut_inside_a_character_is_answered_and_replaced) {
   struct damage {
-    const char* content;
-    const char* readable;  // what the conflict reply carries: the whole characters, then U+FFFD
-    const char* update;    // what the page sends on reading that: the token it saw whole, or a forced write
+    const char *content;
+    const char *readable;  // what the conflict reply carries: the whole characters, then U+FFFD
+    const char *update;    // what the page sends on reading that: the token it saw whole, or a forced write
   } cases[] = {
-      {"N0000001 {\"t\":\"caf\xc3", "N0000001 {\"t\":\"caf\xef\xbf\xbd", "nuvixV1 syncNews N0000001 N0000003 mended"},
-      {"N00\xe2\x82" "00001 x", "N00\xef\xbf\xbd", "nuvixV1 syncNewsForce N0000003 mended"},
+      {"N0000001 {\"t\":\"caf\xc3", "N0000001 {\"t\":\"caf\xef\xbf\xbd",
+       "nuvixV1 syncNews N0000001 N0000003 mended"},
+      {"N00\xe2\x82"
+       "00001 x",
+       "N00\xef\xbf\xbd", "nuvixV1 syncNewsForce N0000003 mended"},
       {"\xf0\x9f\x8e", "\xef\xbf\xbd", "nuvixV1 syncNewsForce N0000003 mended"},
   };
   ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
   ASSERT_EQ(mkdir((base + "/u1").c_str(), 0777), 0);
   write_file(base + "/nuvix-system", "sid");
   write_file(base + "/u1/latest", "latest");
-  for (const damage& d : cases) {
+  for (const damage &d : cases) {
     SCOPED_TRACE(d.readable);
     write_file(base + "/nuvix-news", d.content);
     sent.clear();
@@ -141,7 +144,7 @@ TEST_F(news_posix, a_news_file_cut_inside_a_character_is_answered_and_replaced) 
 }
 
 TEST_F(news_posix, ids_that_leave_their_folder_touch_nothing) {
-  for (const char* id : {"..", ".", "a/b", "a\\b", "a:b", "tab\there", ". .", ""}) {
+  for (const char *id : {"..", ".", "a/b", "a\\b", "a:b", "tab\there", ". .", ""}) {
     SCOPED_TRACE(id);
     sent.clear();
     send(std::string("nuvixV1 syncLatestForce ") + id + " x");
@@ -161,8 +164,8 @@ TEST_F(news_posix, home_config_is_the_default_and_a_relative_setting_is_ignored)
   EXPECT_EQ(read_file(root + "/.config/Quenvar/nuvix-news"), "at-home");
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("HOME");
-  const char* news[] = {news_store_news_file};
-  char* content = nullptr;
+  const char *news[] = {news_store_news_file};
+  char *content = nullptr;
   EXPECT_EQ(news_store_read(news, 1, &content), -1);
   setenv("HOME", home.c_str(), 1);
 }

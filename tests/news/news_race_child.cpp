@@ -15,7 +15,7 @@
 #include "news_store_windows.h"
 #include "news_test_support.h"
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t **argv) {
   if (argc != 6) return 2;
   std::wstring mode = argv[1];
   int n = _wtoi(argv[2]);
@@ -32,9 +32,9 @@ int wmain(int argc, wchar_t** argv) {
     std::string text = "nuvixV1 syncNewsForce " + news_race_content(n);
     for (int i = 0; i < 20; ++i) news_store_handle_message(text.c_str(), news_test_record, news_test_host());
   } else if (mode == L"read") {
-    const char* news[] = {news_store_news_file};
+    const char *news[] = {news_store_news_file};
     for (int i = 0; i < 200 && status == 0; ++i) {
-      char* content = nullptr;
+      char *content = nullptr;
       if (news_store_read(news, 1, &content) != 0 || !content || !news_race_complete(content, writers)) {
         result = content ? content : "(no content)";
         status = 3;
@@ -44,7 +44,7 @@ int wmain(int argc, wchar_t** argv) {
   } else {
     return 2;
   }
-  for (const std::string& reply : news_test_sent()) result += reply + '\0';
+  for (const std::string &reply : news_test_sent()) result += reply + '\0';
   if (!news_test_write_raw(argv[5], result)) return 2;
   return status;
 }

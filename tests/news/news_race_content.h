@@ -20,7 +20,7 @@ inline std::string news_race_content(int n) {
 inline const char news_race_original[] = "AAAAAAAA the first content\nend";
 
 // True when text is the original or one writer's whole content.
-inline bool news_race_complete(const std::string& text, int writers) {
+inline bool news_race_complete(const std::string &text, int writers) {
   if (text == news_race_original) return true;
   int n = -1;
   if (sscanf(text.c_str(), "proc%04d ", &n) != 1 || n < 0 || n >= writers) return false;

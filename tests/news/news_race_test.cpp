@@ -27,7 +27,7 @@ struct child {
 class news_race : public news_store_fixture {
  protected:
   // Starts every child, lets them go at once, and waits for them all.
-  void run(std::vector<child>& children, int writers) {
+  void run(std::vector<child> &children, int writers) {
     static int counter = 0;
     wchar_t event_name[64];
     swprintf(event_name, 64, L"skarrow-news-race-%lu-%d", GetCurrentProcessId(), counter++);
@@ -35,7 +35,7 @@ class news_race : public news_store_fixture {
     ASSERT_NE(start, nullptr);
     std::wstring program = child_program();
     for (size_t i = 0; i < children.size(); ++i) {
-      child& c = children[i];
+      child &c = children[i];
       c.result = outer + L"\\result-" + std::to_wstring(i);
       std::wstring line = L"\"" + program + L"\" " + c.mode + L" " + std::to_wstring(c.n) + L" " +
                           std::to_wstring(writers) + L" " + event_name + L" \"" + c.result + L"\"";
@@ -49,7 +49,7 @@ class news_race : public news_store_fixture {
       c.process = info.hProcess;
     }
     SetEvent(start);
-    for (child& c : children) {
+    for (child &c : children) {
       WaitForSingleObject(c.process, INFINITE);
       DWORD code = 1;
       GetExitCodeProcess(c.process, &code);
@@ -61,7 +61,7 @@ class news_race : public news_store_fixture {
     CloseHandle(start);
   }
 
-  static std::vector<std::string> replies_of(const child& c) {
+  static std::vector<std::string> replies_of(const child &c) {
     std::string raw;
     std::vector<std::string> replies;
     if (!news_test_read_raw(c.result, raw)) return {"(no result)"};
@@ -74,8 +74,8 @@ class news_race : public news_store_fixture {
   }
 
   std::string news_text() {
-    const char* news[] = {news_store_news_file};
-    char* content = nullptr;
+    const char *news[] = {news_store_news_file};
+    char *content = nullptr;
     std::string text = news_store_read(news, 1, &content) == 0 && content ? content : "(unreadable)";
     free(content);
     return text;
@@ -84,7 +84,8 @@ class news_race : public news_store_fixture {
 
 TEST_F(news_race, one_of_many_updates_with_the_same_token_applies) {
   const int writers = 8;
-  news_store_handle_message((std::string("nuvixV1 syncNewsForce ") + news_race_original).c_str(), news_test_record, news_test_host());
+  news_store_handle_message((std::string("nuvixV1 syncNewsForce ") + news_race_original).c_str(),
+                            news_test_record, news_test_host());
   std::vector<child> children;
   for (int i = 0; i < writers; ++i) children.push_back({L"sync", i, {}});
   for (int i = 0; i < 3; ++i) children.push_back({L"read", i, {}});
@@ -110,7 +111,8 @@ TEST_F(news_race, one_of_many_updates_with_the_same_token_applies) {
 
 TEST_F(news_race, readers_never_see_a_partial_or_emptied_file) {
   const int writers = 4;
-  news_store_handle_message((std::string("nuvixV1 syncNewsForce ") + news_race_original).c_str(), news_test_record, news_test_host());
+  news_store_handle_message((std::string("nuvixV1 syncNewsForce ") + news_race_original).c_str(),
+                            news_test_record, news_test_host());
   std::vector<child> children;
   for (int i = 0; i < writers; ++i) children.push_back({L"force", i, {}});
   for (int i = 0; i < 4; ++i) children.push_back({L"read", i, {}});

@@ -24,17 +24,17 @@ class news_store_fixture : public ::testing::Test {
     news_test_remove_tree(outer);
   }
 
-  std::wstring file(const std::string& relative) const { return maker + L"\\" + news_test_widen(relative); }
+  std::wstring file(const std::string &relative) const { return maker + L"\\" + news_test_widen(relative); }
   void make_maker() const { CreateDirectoryW(maker.c_str(), nullptr); }
   // Puts raw bytes on disk, creating the maker folder and one id folder.
-  void put(const std::string& relative, const std::string& content) const {
+  void put(const std::string &relative, const std::string &content) const {
     make_maker();
     size_t slash = relative.find('\\');
     if (slash != std::string::npos) CreateDirectoryW(file(relative.substr(0, slash)).c_str(), nullptr);
     ASSERT_TRUE(news_test_write_raw(file(relative), content));
   }
   // Raw bytes on disk, or "(absent)".
-  std::string disk(const std::string& relative) const {
+  std::string disk(const std::string &relative) const {
     std::string content;
     return news_test_read_raw(file(relative), content) ? content : "(absent)";
   }

@@ -8,13 +8,13 @@ constexpr size_t record_bytes = 1 << 22;
 constexpr size_t record_texts = 1024;
 char recorded[record_bytes];
 size_t recorded_end[record_texts];
-void* recorded_host[record_texts];
+void *recorded_host[record_texts];
 size_t recorded_count = 0;
 bool recorder_overflow = false;
 
 }  // namespace
 
-void news_test_record(void* host, const char* text) {
+void news_test_record(void *host, const char *text) {
   size_t start = recorded_count ? recorded_end[recorded_count - 1] : 0;
   size_t n = strlen(text);
   if (recorded_count == record_texts || n > record_bytes - start) {
@@ -37,12 +37,11 @@ std::vector<std::string> news_test_sent() {
   return texts;
 }
 
-std::vector<void*> news_test_sent_hosts() {
-  return std::vector<void*>(recorded_host, recorded_host + recorded_count);
+std::vector<void *> news_test_sent_hosts() {
+  return std::vector<void *>(recorded_host, recorded_host + recorded_count);
 }
 
 void news_test_clear_sent() {
   recorded_count = 0;
   recorder_overflow = false;
 }
-

@@ -25,23 +25,23 @@ struct heard {
   char what;  // 'b', 's', 'e'
   uint32_t index;
   float value;
-  bool operator==(const heard&) const = default;
+  bool operator==(const heard &) const = default;
 };
 
 std::vector<heard> calls;
-void on_begin(void*, uint32_t index, float value) { calls.push_back({'b', index, value}); }
-void on_set(void*, uint32_t index, float value) { calls.push_back({'s', index, value}); }
-void on_end(void*, uint32_t index, float value) { calls.push_back({'e', index, value}); }
+void on_begin(void *, uint32_t index, float value) { calls.push_back({'b', index, value}); }
+void on_set(void *, uint32_t index, float value) { calls.push_back({'s', index, value}); }
+void on_end(void *, uint32_t index, float value) { calls.push_back({'e', index, value}); }
 
-bool has(const heard& h) {
-  for (const heard& c : calls)
+bool has(const heard &h) {
+  for (const heard &c : calls)
     if (c == h) return true;
   return false;
 }
 
 // An editor program for the page, in the X11 window parent, reporting to the
 // recorders above.
-editor_client* start(const char* program, const char* page, unsigned long parent) {
+editor_client *start(const char *program, const char *page, unsigned long parent) {
   const editor_client_callbacks callbacks = {nullptr, on_begin, on_set, on_end};
   return editor_client_create(program, page, parent, 800, 400, &callbacks, 6);
 }
@@ -55,12 +55,15 @@ TEST(skarrow_editor, carries_strings_both_ways_and_answers_news_itself) {
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   x11_test_display x;
   ASSERT_TRUE(x11_test_open(x));
-  editor_client* client = start(SKARROW_EDITOR_PROGRAM, SKARROW_BRIDGE_PAGE, x.parent);
+  editor_client *client = start(SKARROW_EDITOR_PROGRAM, SKARROW_BRIDGE_PAGE, x.parent);
   ASSERT_NE(client, nullptr);
   editor_client_set_parameter(client, 0, 1.0f);
-  ASSERT_TRUE(x11_test_pump_until(x, [&] { editor_client_poll(client); },
-                                  [&] { return has({'b', 4, 1.0f}) && has({'b', 5, 1.0f}) && !calls.empty() &&
-                                                  calls.back().what == 'e' && calls.back().index == 5; }));
+  ASSERT_TRUE(x11_test_pump_until(
+      x, [&] { editor_client_poll(client); },
+      [&] {
+        return has({'b', 4, 1.0f}) && has({'b', 5, 1.0f}) && !calls.empty() && calls.back().what == 'e' &&
+               calls.back().index == 5;
+      }));
   // The page's "s 2" reached the module and the store; its "g" was answered
   // from the store, index 0 to 5 (the last "e" is index 5's), and each value
   // came back as an "e", the module's own 1.0 for index 0 included.
@@ -71,13 +74,12 @@ TEST(skarrow_editor, carries_strings_both_ways_and_answers_news_itself) {
   EXPECT_EQ(client->values[2], 50.0f);
   // Nothing else arrived: the object, the lone surrogate and the unknown kind
   // were dropped, the news texts stayed in the editor process.
-  for (const heard& c : calls) {
+  for (const heard &c : calls) {
     const bool expected = c == heard{'s', 2, 50.0f} || c == heard{'s', 3, 50.0f} || c.what == 'e' ||
                           (c.what == 'b' && c.index >= 4);
-    EXPECT_TRUE(expected)
-        << c.what << " " << c.index << " " << c.value;
+    EXPECT_TRUE(expected) << c.what << " " << c.index << " " << c.value;
   }
-  FILE* f = fopen((config + "/Quenvar/nuvix-system").c_str(), "rb");
+  FILE *f = fopen((config + "/Quenvar/nuvix-system").c_str(), "rb");
   ASSERT_NE(f, nullptr);
   char stored[64] = {};
   EXPECT_GT(fread(stored, 1, sizeof stored - 1, f), 0u);
@@ -95,23 +97,23 @@ namespace {
 // own, removed with it.
 struct fake_editor {
   std::string folder, program;
-  explicit fake_editor(const char* script) {
+  explicit fake_editor(const char *script) {
     char pattern[] = "/tmp/skarrow-fake-editor-XXXXXX";
     if (!mkdtemp(pattern)) return;
     folder = pattern;
     program = folder + "/skarrow-editor";
-    FILE* f = fopen(program.c_str(), "w");
+    FILE *f = fopen(program.c_str(), "w");
     if (!f) return;
     fputs(script, f);
     fclose(f);
     chmod(program.c_str(), 0755);
   }
   ~fake_editor() { std::system(("rm -rf '" + folder + "'").c_str()); }
-  editor_client* start() { return ::start(program.c_str(), SKARROW_BRIDGE_PAGE, 1); }
+  editor_client *start() { return ::start(program.c_str(), SKARROW_BRIDGE_PAGE, 1); }
 };
 
 // Polls the client as a host's idle calls do, until done() holds.
-bool poll_until(editor_client* client, const std::function<bool()>& done) {
+bool poll_until(editor_client *client, const std::function<bool()> &done) {
   for (int i = 0; i < 6000; ++i) {  // a bound for a hung editor, not a pace
     editor_client_poll(client);
     if (done()) return true;
@@ -127,7 +129,7 @@ bool poll_until(editor_client* client, const std::function<bool()>& done) {
 // closing: destroying the client ends it all the same and leaves no process.
 TEST(skarrow_editor, a_hung_editor_is_ended_on_destroy) {
   fake_editor hung("#!/bin/sh\nprintf 'w 1234\\n' >&3\nexec sleep 1000\n");
-  editor_client* client = hung.start();
+  editor_client *client = hung.start();
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(client->window, 0x1234u);
   EXPECT_TRUE(editor_client_poll(client));  // deaf, but there
@@ -143,7 +145,7 @@ TEST(skarrow_editor, a_message_cut_into_many_reads_arrives_once_and_whole) {
       "#!/bin/sh\nprintf 'w 1234\\n' >&3\nread -r first <&3\n"
       "for c in s ' ' 2 ' ' 4 2 4 8 0 0 0 0; do printf '%s' \"$c\" >&3; done\n"
       "printf '\\ne 2 42480000\\n' >&3\nexec cat <&3 >/dev/null\n");
-  editor_client* client = slow.start();
+  editor_client *client = slow.start();
   ASSERT_NE(client, nullptr);
   editor_client_set_parameter(client, 0, 1.0f);
   ASSERT_TRUE(poll_until(client, [&] { return !calls.empty() && calls.back().what == 'e'; }));
@@ -160,7 +162,7 @@ TEST(skarrow_editor, a_huge_line_from_the_editor_loses_it_cleanly) {
   fake_editor flooding(
       "#!/bin/sh\nprintf 'w 1234\\n' >&3\nread -r first <&3\n"
       "printf 'g\\n' >&3\nhead -c 100000000 /dev/zero | tr '\\0' s >&3\nexec sleep 1000\n");
-  editor_client* client = flooding.start();
+  editor_client *client = flooding.start();
   ASSERT_NE(client, nullptr);
   editor_client_set_parameter(client, 0, 1.0f);
   ASSERT_TRUE(poll_until(client, [&] { return !editor_client_alive(client); }));
@@ -176,7 +178,7 @@ TEST(skarrow_editor, a_huge_line_from_the_editor_loses_it_cleanly) {
 TEST(skarrow_editor, a_huge_line_from_the_module_ends_the_editor) {
   x11_test_display x;
   ASSERT_TRUE(x11_test_open(x));
-  editor_client* client = start(SKARROW_EDITOR_PROGRAM, SKARROW_BRIDGE_PAGE, x.parent);
+  editor_client *client = start(SKARROW_EDITOR_PROGRAM, SKARROW_BRIDGE_PAGE, x.parent);
   ASSERT_NE(client, nullptr);
   const std::string huge(1 << 20, 's');
   // The editor stops reading at the cap, so most of this may never be taken.
@@ -185,7 +187,8 @@ TEST(skarrow_editor, a_huge_line_from_the_module_ends_the_editor) {
     if (n <= 0) break;
     sent += size_t(n);
   }
-  ASSERT_TRUE(x11_test_pump_until(x, [&] { editor_client_poll(client); }, [&] { return !editor_client_alive(client); }));
+  ASSERT_TRUE(x11_test_pump_until(
+      x, [&] { editor_client_poll(client); }, [&] { return !editor_client_alive(client); }));
   EXPECT_TRUE(probe_no_child_left());
   editor_client_destroy(client);
   x11_test_close(x);
@@ -199,15 +202,15 @@ TEST(skarrow_editor, only_web_and_mail_links_reach_the_desktop) {
   char pattern[] = "/tmp/skarrow-links-XXXXXX";
   ASSERT_TRUE(mkdtemp(pattern));
   const std::string root = pattern, log = root + "/opened.log", recorder = root + "/record.sh";
-  const char* schemes[] = {"http", "https", "mailto", "ms-msdt", "search-ms", "ms-officecmd", "skarrow-test"};
+  const char *schemes[] = {"http", "https", "mailto", "ms-msdt", "search-ms", "ms-officecmd", "skarrow-test"};
   ASSERT_EQ(std::system(("mkdir -p '" + root + "/data/applications' '" + root + "/config'").c_str()), 0);
-  FILE* f = fopen(recorder.c_str(), "w");
+  FILE *f = fopen(recorder.c_str(), "w");
   ASSERT_NE(f, nullptr);
   fprintf(f, "#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n", log.c_str());
   fclose(f);
   ASSERT_EQ(chmod(recorder.c_str(), 0755), 0);
   std::string types, defaults = "[Default Applications]\n";
-  for (const char* scheme : schemes) {
+  for (const char *scheme : schemes) {
     types += std::string("x-scheme-handler/") + scheme + ";";
     defaults += std::string("x-scheme-handler/") + scheme + "=skarrow-record.desktop\n";
   }
@@ -226,17 +229,21 @@ TEST(skarrow_editor, only_web_and_mail_links_reach_the_desktop) {
   x11_test_display x;
   ASSERT_TRUE(x11_test_open(x));
   calls.clear();
-  editor_client* client = start(SKARROW_EDITOR_PROGRAM, SKARROW_LINKS_PAGE, x.parent);
+  editor_client *client = start(SKARROW_EDITOR_PROGRAM, SKARROW_LINKS_PAGE, x.parent);
   ASSERT_NE(client, nullptr);
   auto opened = [&] {
     std::vector<std::string> lines = test_file_lines(log);
     std::sort(lines.begin(), lines.end());  // the recorders run side by side
     return lines;
   };
-  ASSERT_TRUE(x11_test_pump_until(x, [&] { editor_client_poll(client); },
-                                  [&] { return has({'b', 5, 1.0f}) && opened().size() >= 3; }));
-  EXPECT_EQ(opened(), (std::vector<std::string>{"http://example.org/", "https://example.com/a?b=1&c=%22d%22#e",
-                                                "mailto:someone@example.com"}));
+  ASSERT_TRUE(x11_test_pump_until(
+      x, [&] { editor_client_poll(client); },
+      [&] {
+        return has({'b', 5, 1.0f}) && opened().size() >= 3;
+      }));
+  EXPECT_EQ(opened(),
+            (std::vector<std::string>{"http://example.org/", "https://example.com/a?b=1&c=%22d%22#e",
+                                      "mailto:someone@example.com"}));
   EXPECT_TRUE(editor_client_alive(client));  // the page stayed
   editor_client_destroy(client);
   x11_test_close(x);

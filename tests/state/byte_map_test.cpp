@@ -39,7 +39,8 @@ TEST(byte_map, empty_map_finds_nothing_and_visits_nothing) {
   EXPECT_EQ(length, 77u);
   int calls = 0;
   EXPECT_EQ(byte_map_for_each(
-                map.get(), [](const void *, size_t, const void *, size_t, void *u) { return ++*static_cast<int *>(u); },
+                map.get(),
+                [](const void *, size_t, const void *, size_t, void *u) { return ++*static_cast<int *>(u); },
                 &calls),
             0);
   EXPECT_EQ(calls, 0);
@@ -50,17 +51,11 @@ TEST(byte_map, compare_is_strncmp_then_length) {
     std::string a, b;
     int expected;
   } rows[] = {
-      {"info", "info.map", -1},
-      {"", "a", -1},
-      {"", "", 0},
-      {"abc", "abc", 0},
-      {"abc", "abd", -1},
-      {"b", "abc", 1},
-      {"\x80", "\x7f", 1},                  // bytes are unsigned
-      {"ab\0x"s, "ab\0y"s, 0},              // equal up to a common zero byte
-      {"ab\0x"s, "ab\0"s, 1},               // then the longer one is greater
-      {"a\0"s, "a"s, 1},
-      {"a\0b"s, "a\x01"s, -1},
+      {"info", "info.map", -1}, {"", "a", -1},           {"", "", 0},         {"abc", "abc", 0},
+      {"abc", "abd", -1},       {"b", "abc", 1},         {"\x80", "\x7f", 1},  // bytes are unsigned
+      {"ab\0x"s, "ab\0y"s, 0},  // equal up to a common zero byte
+      {"ab\0x"s, "ab\0"s, 1},   // then the longer one is greater
+      {"a\0"s, "a"s, 1},        {"a\0b"s, "a\x01"s, -1},
   };
   for (const row &r : rows) {
     EXPECT_EQ(compare_keys(r.a, r.b), r.expected) << r.a << " / " << r.b;
@@ -75,7 +70,8 @@ TEST(byte_map, walk_is_in_key_order_whatever_the_insert_order) {
   } rows[] = {
       {{{"b", ""}, {"a", ""}, {"c", ""}}, {"a", "b", "c"}},
       {{{"info.map", ""}, {"info", ""}}, {"info", "info.map"}},
-      {{{"version", ""}, {"parameters.map", ""}, {"info.map", ""}}, {"info.map", "parameters.map", "version"}},
+      {{{"version", ""}, {"parameters.map", ""}, {"info.map", ""}},
+       {"info.map", "parameters.map", "version"}},
   };
   for (const row &r : rows) {
     byte_map_ptr map(byte_map_create());
@@ -128,7 +124,8 @@ TEST(byte_map, thousand_ascending_keys_stay_balanced_and_found) {
     keys.push_back(text);
   }
   byte_map_ptr map(byte_map_create());
-  for (const std::string &k : keys) ASSERT_EQ(byte_map_insert(map.get(), k.data(), k.size(), k.data(), k.size()), 0);
+  for (const std::string &k : keys)
+    ASSERT_EQ(byte_map_insert(map.get(), k.data(), k.size(), k.data(), k.size()), 0);
   EXPECT_EQ(map->root->height, 10u);
   EXPECT_EQ(check_avl(map->root, nullptr), 10u);
   entry_list walked = map_entries(map.get());

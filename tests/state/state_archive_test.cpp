@@ -42,13 +42,13 @@ std::string map_blob_of(const entry_list &entries) {
 }
 
 const entry_list standard_info = {
-    {"id", "quenvar-skarrow"}, {"version_major", u32(1)}, {"version_minor", u32(1)},
-    {"version_revision", u32(2)}, {"version_build", u32(1)}, {"format", "lv2"},
-    {"platform", "linux"}, {"sample_rate", f32(44100)},
+    {"id", "quenvar-skarrow"},    {"version_major", u32(1)},   {"version_minor", u32(1)},
+    {"version_revision", u32(2)}, {"version_build", u32(1)},   {"format", "lv2"},
+    {"platform", "linux"},        {"sample_rate", f32(44100)},
 };
 
 entry_list parameters_of(const float v[6]) {
-  return {{"drive", f32(v[0])}, {"tone", f32(v[1])}, {"heat", f32(v[2])},
+  return {{"drive", f32(v[0])}, {"tone", f32(v[1])},   {"heat", f32(v[2])},
           {"mix", f32(v[3])},   {"volume", f32(v[4])}, {"bypass", f32(v[5])}};
 }
 
@@ -133,9 +133,9 @@ TEST(state_archive, version_is_1_0_and_optional_white_space) {
     std::string version;
     int expected;
   } rows[] = {
-      {"1.0", 0},         {"1.0\n", 0},      {"1.0\n  ", 0},   {"1.0\t\v\f\r ", 0},
-      {"1.0x", EINVAL},   {"1.0 x", EINVAL}, {"1.1", EINVAL},  {"1.", EINVAL},
-      {"", EINVAL},       {" 1.0", EINVAL},  {"1.0\0"s, EINVAL}, {"10.0", EINVAL},
+      {"1.0", 0},       {"1.0\n", 0},      {"1.0\n  ", 0},     {"1.0\t\v\f\r ", 0},
+      {"1.0x", EINVAL}, {"1.0 x", EINVAL}, {"1.1", EINVAL},    {"1.", EINVAL},
+      {"", EINVAL},     {" 1.0", EINVAL},  {"1.0\0"s, EINVAL}, {"10.0", EINVAL},
   };
   for (const row &r : rows) {
     blob_parts parts;
@@ -170,10 +170,13 @@ TEST(state_archive, malformed_blobs_are_refused_with_einval) {
       {"outer archive malformed", outer_bad},
       {"inner archive malformed", tar_of({{"dsp.tar", inner_bad_size}})},
       {"dsp.tar is not an archive", tar_of({{"dsp.tar", "just text, not a header"}})},
-      {"info.map truncated", tar_of({{"dsp.tar", tar_of({{"version", "1.0"}, {"info.map", truncated_map},
-                                                           {"parameters.map", map_blob_of(parameters_of(some_values))}})}})},
-      {"parameters.map with empty key", tar_of({{"dsp.tar", tar_of({{"version", "1.0"}, {"info.map", map_blob_of(standard_info)},
-                                                                     {"parameters.map", u32(0) + u32(0)}})}})},
+      {"info.map truncated",
+       tar_of({{"dsp.tar", tar_of({{"version", "1.0"},
+                                   {"info.map", truncated_map},
+                                   {"parameters.map", map_blob_of(parameters_of(some_values))}})}})},
+      {"parameters.map with empty key", tar_of({{"dsp.tar", tar_of({{"version", "1.0"},
+                                                                    {"info.map", map_blob_of(standard_info)},
+                                                                    {"parameters.map", u32(0) + u32(0)}})}})},
       {"not a tar at all", "hello"},
   };
   for (const row &r : rows) {
@@ -182,7 +185,11 @@ TEST(state_archive, malformed_blobs_are_refused_with_einval) {
   }
   // An empty map blob is a valid, empty map (state_accept refuses it later).
   state_archive archive;
-  EXPECT_EQ(read_state(&archive, tar_of({{"dsp.tar", tar_of({{"version", "1.0"}, {"info.map", ""}, {"parameters.map", ""}})}})), 0);
+  EXPECT_EQ(
+      read_state(
+          &archive,
+          tar_of({{"dsp.tar", tar_of({{"version", "1.0"}, {"info.map", ""}, {"parameters.map", ""}})}})),
+      0);
   EXPECT_EQ(archive.info->root, nullptr);
   state_archive_free(&archive);
 }
@@ -194,8 +201,16 @@ TEST(state_archive, writing_fails_for_empty_maps_and_long_names) {
   } rows[] = {
       {"empty parameters", standard_info, {}, {}, {}},
       {"empty info", {}, parameters_of(some_values), {}, {}},
-      {"inner extra name of 100 bytes", standard_info, parameters_of(some_values), {{std::string(100, 'n'), ""}}, {}},
-      {"outer extra name of 100 bytes", standard_info, parameters_of(some_values), {}, {{std::string(100, 'n'), ""}}},
+      {"inner extra name of 100 bytes",
+       standard_info,
+       parameters_of(some_values),
+       {{std::string(100, 'n'), ""}},
+       {}},
+      {"outer extra name of 100 bytes",
+       standard_info,
+       parameters_of(some_values),
+       {},
+       {{std::string(100, 'n'), ""}}},
   };
   for (const row &r : rows) {
     state_archive archive;

@@ -28,8 +28,8 @@ inline entry_list map_entries(const byte_map *map) {
   byte_map_for_each(
       map,
       [](const void *k, size_t kl, const void *v, size_t vl, void *user) {
-        static_cast<entry_list *>(user)->emplace_back(
-            std::string(static_cast<const char *>(k), kl), std::string(static_cast<const char *>(v), vl));
+        static_cast<entry_list *>(user)->emplace_back(std::string(static_cast<const char *>(k), kl),
+                                                      std::string(static_cast<const char *>(v), vl));
         return 0;
       },
       &out);
@@ -49,7 +49,8 @@ inline std::string bytes_text(const void *data, size_t size) {
 // Runs attempt with the 1st, 2nd, ... allocation failing until it succeeds.
 // attempt returns true on success; on failure it must have released
 // everything, which the sweep checks. Returns the number of failing runs.
-template <class F> int alloc_failure_sweep(F attempt) {
+template <class F>
+int alloc_failure_sweep(F attempt) {
   for (long n = 1;; ++n) {
     long live = alloc_hooks_live_blocks();
     alloc_hooks_fail_at(n);

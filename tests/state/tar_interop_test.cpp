@@ -90,7 +90,8 @@ TEST(tar_interop, gnu_tar_lists_and_extracts_what_tar_write_makes) {
     listed.push_back({name, length});
   }
   entry_list expected;
-  for (const auto &[name, content] : map_entries(map.get())) expected.push_back({name, std::to_string(content.size())});
+  for (const auto &[name, content] : map_entries(map.get()))
+    expected.push_back({name, std::to_string(content.size())});
   EXPECT_EQ(listed, expected);
 
   for (const auto &[name, content] : sample_entries) {
@@ -111,7 +112,8 @@ TEST(tar_interop, tar_read_reads_gnu_ustar_archives) {
     names += " '" + name + "'";
   }
   const std::string file = temp.path + "/theirs.tar";
-  auto [message, status] = run(gnu_tar + " --format=ustar -cf '" + file + "' -C '" + folder + "'" + names + " 2>&1");
+  auto [message, status] =
+      run(gnu_tar + " --format=ustar -cf '" + file + "' -C '" + folder + "'" + names + " 2>&1");
   ASSERT_EQ(status, 0) << message;
   const std::string archive = read_file(file);
   byte_map_ptr map(tar_read(archive.data(), archive.size()));
@@ -138,7 +140,8 @@ TEST(tar_interop, gnu_tar_unpacks_both_levels_of_a_state_blob) {
   auto [inner, inner_status] = run(gnu_tar + " -xOf '" + file + "' dsp.tar | " + gnu_tar + " -tf - 2>&1");
   EXPECT_EQ(inner_status, 0);
   EXPECT_EQ(inner, "info.map\nparameters.map\nversion\n");
-  auto [version, version_status] = run(gnu_tar + " -xOf '" + file + "' dsp.tar | " + gnu_tar + " -xOf - version");
+  auto [version, version_status] =
+      run(gnu_tar + " -xOf '" + file + "' dsp.tar | " + gnu_tar + " -xOf - version");
   EXPECT_EQ(version_status, 0);
   EXPECT_EQ(version, "1.0");
 }

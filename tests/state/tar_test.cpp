@@ -54,7 +54,9 @@ TEST(tar, version_header_is_exact) {
   put(136, "00000000000\0"s);
   put(148, "07346\0\0 "s);  // checksum 3814
   put(156, "0");
-  put(257, "ustar\0"s "00");
+  put(257,
+      "ustar\0"s
+      "00");
   EXPECT_EQ(archive.substr(0, 512), header);
   EXPECT_EQ(archive.substr(512, 512), "1.0" + std::string(509, '\0'));
   EXPECT_EQ(archive.substr(1024), std::string(1024, '\0'));
@@ -92,8 +94,8 @@ TEST(tar, names_the_reader_cannot_give_back_are_refused) {
       {std::string(99, 'n'), true},
       {std::string(100, 'n'), false},
       {std::string(150, 'n'), false},
-      {"", false},            // would read as the end marker
-      {"a\0b"s, false},       // would read back as "a"
+      {"", false},       // would read as the end marker
+      {"a\0b"s, false},  // would read back as "a"
   };
   for (const row &r : rows) {
     byte_map_ptr map(byte_map_create());
@@ -171,7 +173,9 @@ TEST(tar, reader_checks_only_names_sizes_and_bounds) {
       {"other magic and type", with(156, "5").replace(257, 8, "GNUtar  "), both},
       {"anything after a zero block", good.substr(0, 2048) + std::string(512, '\0') + "garbage", both},
       {"garbage after the end marker", good + "\x01\x02 not a header", both},
-      {"name fills all 100 bytes", with(1024, std::string(100, 'N')), {{std::string(100, 'N'), "beta"}, {"a", "alpha"}}},
+      {"name fills all 100 bytes",
+       with(1024, std::string(100, 'N')),
+       {{std::string(100, 'N'), "beta"}, {"a", "alpha"}}},
   };
   for (const row &r : rows) EXPECT_EQ(read_archive(r.archive), r.expected) << r.what;
 }

@@ -9,15 +9,15 @@
 
 namespace {
 
-void close_all(lock_holder& holder) {
-  for (int* fd : {&holder.go[0], &holder.go[1], &holder.ready[0], &holder.ready[1]}) {
+void close_all(lock_holder &holder) {
+  for (int *fd : {&holder.go[0], &holder.go[1], &holder.ready[0], &holder.ready[1]}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
 }
 
 // The holder's life; its exit status says how far it got.
-[[noreturn]] void hold(const lock_holder& holder, const std::string& path, const char* leave_behind) {
+[[noreturn]] void hold(const lock_holder &holder, const std::string &path, const char *leave_behind) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
   struct flock whole = {};
   whole.l_type = F_WRLCK;
@@ -34,7 +34,7 @@ void close_all(lock_holder& holder) {
 
 }  // namespace
 
-bool lock_holder_start(lock_holder& holder, const std::string& path, const char* leave_behind) {
+bool lock_holder_start(lock_holder &holder, const std::string &path, const char *leave_behind) {
   if (pipe2(holder.go, O_CLOEXEC) != 0 || pipe2(holder.ready, O_CLOEXEC) != 0) {
     close_all(holder);
     return false;
@@ -47,13 +47,12 @@ bool lock_holder_start(lock_holder& holder, const std::string& path, const char*
   return false;
 }
 
-int lock_holder_finish(lock_holder& holder) {
+int lock_holder_finish(lock_holder &holder) {
   int status = -1;
   if (holder.pid > 0) {
     // A write that fails finds the holder gone already.
     [[maybe_unused]] const ssize_t sent = write(holder.go[1], "G", 1);
-    while (waitpid(holder.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(holder.pid, &status, 0) < 0 && errno == EINTR) {}
     holder.pid = -1;
   }
   close_all(holder);

@@ -10,9 +10,9 @@
 
 std::vector<pid_t> probe_children() {
   std::vector<pid_t> children;
-  DIR* tasks = opendir("/proc/self/task");
+  DIR *tasks = opendir("/proc/self/task");
   if (!tasks) return children;
-  while (dirent* task = readdir(tasks)) {
+  while (dirent *task = readdir(tasks)) {
     if (task->d_name[0] == '.') continue;
     std::ifstream in(std::string("/proc/self/task/") + task->d_name + "/children");
     for (pid_t pid; in >> pid;) children.push_back(pid);
@@ -32,9 +32,9 @@ char probe_state(pid_t pid) {
 std::vector<std::string> probe_descriptors(pid_t pid) {
   std::vector<std::string> targets;
   const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* fds = opendir(folder.c_str());
+  DIR *fds = opendir(folder.c_str());
   if (!fds) return targets;
-  while (dirent* fd = readdir(fds)) {
+  while (dirent *fd = readdir(fds)) {
     if (fd->d_name[0] == '.') continue;
     char target[PATH_MAX];
     ssize_t n = readlink((folder + "/" + fd->d_name).c_str(), target, sizeof target - 1);
@@ -52,10 +52,10 @@ std::string probe_own_descriptor(int fd) {
 
 bool probe_waits_in_fcntl(pid_t pid) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
+  DIR *dir = opendir(tasks.c_str());
   if (!dir) return false;
   bool waiting = false;
-  while (dirent* task = readdir(dir)) {
+  while (dirent *task = readdir(dir)) {
     if (task->d_name[0] == '.') continue;
     std::ifstream in(tasks + "/" + task->d_name + "/syscall");
     long number = -1;

@@ -11,16 +11,16 @@
 
 namespace {
 
-int ignore_errors(Display*, XErrorEvent*) { return 0; }
+int ignore_errors(Display *, XErrorEvent *) { return 0; }
 
-void root_position(x11_test_display& x, Window window, int px, int py, int& rx, int& ry) {
+void root_position(x11_test_display &x, Window window, int px, int py, int &rx, int &ry) {
   Window child;
   XTranslateCoordinates(x.display, window, DefaultRootWindow(x.display), px, py, &rx, &ry, &child);
 }
 
 }  // namespace
 
-bool x11_test_open(x11_test_display& x, int left, int top) {
+bool x11_test_open(x11_test_display &x, int left, int top) {
   constexpr unsigned width = 800, height = 400;  // the editor's own size
   x.display = XOpenDisplay(nullptr);
   if (!x.display) return false;
@@ -35,15 +35,15 @@ bool x11_test_open(x11_test_display& x, int left, int top) {
   return true;
 }
 
-void x11_test_close(x11_test_display& x) {
+void x11_test_close(x11_test_display &x) {
   if (!x.display) return;
   XDestroyWindow(x.display, x.parent);
   XCloseDisplay(x.display);
   x.display = nullptr;
 }
 
-bool x11_test_pump_until(x11_test_display& x, const std::function<void()>& step, const std::function<bool()>& done,
-                         int limit_ms) {
+bool x11_test_pump_until(x11_test_display &x, const std::function<void()> &step,
+                         const std::function<bool()> &done, int limit_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   for (;;) {
     if (step) step();
@@ -57,7 +57,7 @@ bool x11_test_pump_until(x11_test_display& x, const std::function<void()>& step,
   }
 }
 
-std::vector<Window> x11_test_children(x11_test_display& x, Window window) {
+std::vector<Window> x11_test_children(x11_test_display &x, Window window) {
   Window root, parent, *children = nullptr;
   unsigned n = 0;
   std::vector<Window> list;
@@ -66,7 +66,7 @@ std::vector<Window> x11_test_children(x11_test_display& x, Window window) {
   return list;
 }
 
-void x11_test_size(x11_test_display& x, Window window, int& width, int& height) {
+void x11_test_size(x11_test_display &x, Window window, int &width, int &height) {
   XWindowAttributes a;
   width = height = 0;
   if (XGetWindowAttributes(x.display, window, &a)) {
@@ -75,12 +75,12 @@ void x11_test_size(x11_test_display& x, Window window, int& width, int& height) 
   }
 }
 
-bool x11_test_exists(x11_test_display& x, Window window) {
+bool x11_test_exists(x11_test_display &x, Window window) {
   XWindowAttributes a;
   return XGetWindowAttributes(x.display, window, &a) != 0;
 }
 
-int x11_test_count_colour(x11_test_display& x, Window window, uint32_t rgb, int left, int top, int width,
+int x11_test_count_colour(x11_test_display &x, Window window, uint32_t rgb, int left, int top, int width,
                           int height) {
   // Antialiased edges are near the colour, not on it.
   constexpr int tolerance = 24;
@@ -89,7 +89,8 @@ int x11_test_count_colour(x11_test_display& x, Window window, uint32_t rgb, int 
     left = top = 0;
   }
   if (width <= 0 || height <= 0) return 0;
-  XImage* image = XGetImage(x.display, window, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  XImage *image =
+      XGetImage(x.display, window, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!image) return 0;
   int count = 0;
   const int r = int(rgb >> 16 & 0xff), g = int(rgb >> 8 & 0xff), b = int(rgb & 0xff);
@@ -103,43 +104,46 @@ int x11_test_count_colour(x11_test_display& x, Window window, uint32_t rgb, int 
   return count;
 }
 
-bool x11_test_screenshot(x11_test_display& x, Window window, const std::string& path) {
+bool x11_test_screenshot(x11_test_display &x, Window window, const std::string &path) {
   XSync(x.display, False);
   char command[512];
-  snprintf(command, sizeof command, "import -display '%s' -window 0x%lx '%s'", DisplayString(x.display), window,
-           path.c_str());
+  snprintf(command, sizeof command, "import -display '%s' -window 0x%lx '%s'", DisplayString(x.display),
+           window, path.c_str());
   return std::system(command) == 0;
 }
 
-void x11_test_pointer_press(x11_test_display& x, Window window, int px, int py) {
+void x11_test_pointer_press(x11_test_display &x, Window window, int px, int py) {
   x11_test_pointer_move(x, window, px, py);
   XTestFakeButtonEvent(x.display, 1, True, CurrentTime);
   XFlush(x.display);
 }
 
-bool x11_test_press_and_drag_until(x11_test_display& x, Window window, int px, int py,
-                                   const std::function<void()>& step, const std::function<bool()>& done) {
+bool x11_test_press_and_drag_until(x11_test_display &x, Window window, int px, int py,
+                                   const std::function<void()> &step, const std::function<bool()> &done) {
   x11_test_pointer_press(x, window, px, py);
-  return x11_test_pump_until(x, [&] {
-    if (step) step();
-    x11_test_pointer_move(x, window, px, --py);
-  }, done);
+  return x11_test_pump_until(
+      x,
+      [&] {
+        if (step) step();
+        x11_test_pointer_move(x, window, px, --py);
+      },
+      done);
 }
 
-void x11_test_pointer_move(x11_test_display& x, Window window, int px, int py) {
+void x11_test_pointer_move(x11_test_display &x, Window window, int px, int py) {
   int rx, ry;
   root_position(x, window, px, py, rx, ry);
   XTestFakeMotionEvent(x.display, DefaultScreen(x.display), rx, ry, CurrentTime);
   XFlush(x.display);
 }
 
-void x11_test_pointer_release(x11_test_display& x) {
+void x11_test_pointer_release(x11_test_display &x) {
   XTestFakeButtonEvent(x.display, 1, False, CurrentTime);
   XFlush(x.display);
 }
 
-void x11_test_drag(x11_test_display& x, Window window, int x0, int y0, int x1, int y1,
-                   const std::function<void()>& step, int steps) {
+void x11_test_drag(x11_test_display &x, Window window, int x0, int y0, int x1, int y1,
+                   const std::function<void()> &step, int steps) {
   x11_test_pointer_press(x, window, x0, y0);
   for (int i = 1; i <= steps; ++i) {
     if (step) step();
@@ -149,7 +153,7 @@ void x11_test_drag(x11_test_display& x, Window window, int x0, int y0, int x1, i
   x11_test_pointer_release(x);
 }
 
-void x11_test_key(x11_test_display& x, const char* keysym) {
+void x11_test_key(x11_test_display &x, const char *keysym) {
   KeyCode code = XKeysymToKeycode(x.display, XStringToKeysym(keysym));
   XTestFakeKeyEvent(x.display, code, True, CurrentTime);
   XTestFakeKeyEvent(x.display, code, False, CurrentTime);

@@ -47,7 +47,8 @@ std::vector<float> engine_output(const std::vector<float> &in, float rate, unsig
   return out;
 }
 
-void write_sound(const fs::path &path, int format, int channels, int rate, const std::vector<float> &interleaved) {
+void write_sound(const fs::path &path, int format, int channels, int rate,
+                 const std::vector<float> &interleaved) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;
@@ -89,7 +90,10 @@ std::vector<float> test_signal(size_t n, float hz, float rate) {
 TEST(render_options, values_and_defaults) {
   render_options o;
   std::string error;
-  ASSERT_TRUE(parse({"--drive", "75.5", "--volume", "200", "--bypass", "1", "--block", "64", "--float", "in.wav", "out.wav"}, &o, &error)) << error;
+  ASSERT_TRUE(parse({"--drive", "75.5", "--volume", "200", "--bypass", "1", "--block", "64", "--float",
+                     "in.wav", "out.wav"},
+                    &o, &error))
+      << error;
   EXPECT_EQ(o.values[parameter_drive], 75.5f);
   EXPECT_EQ(o.values[parameter_tone], 50.0f);
   EXPECT_EQ(o.values[parameter_mix], 100.0f);
@@ -102,7 +106,10 @@ TEST(render_options, values_and_defaults) {
 }
 
 TEST(render_options, bad_values_name_the_option_and_its_range) {
-  struct { std::vector<const char *> args; const char *message; } cases[] = {
+  struct {
+    std::vector<const char *> args;
+    const char *message;
+  } cases[] = {
       {{"--drive", "101", "a", "b"}, "--drive must be a number from 0 to 100 %"},
       {{"--tone", "-1", "a", "b"}, "--tone must be a number from 0 to 100 %"},
       {{"--volume", "abc", "a", "b"}, "--volume must be a number from 0 to 200 %"},
@@ -157,7 +164,8 @@ TEST(render, each_channel_runs_through_its_own_engine_bit_for_bit) {
 TEST(render, raw_round_trip_is_the_engine_output_exactly) {
   temp_folder dir;
   std::vector<float> in = test_signal(9000, 440, 96000);
-  std::ofstream(dir / "in.raw", std::ios::binary).write(reinterpret_cast<const char *>(in.data()), in.size() * 4);
+  std::ofstream(dir / "in.raw", std::ios::binary)
+      .write(reinterpret_cast<const char *>(in.data()), in.size() * 4);
   ASSERT_EQ(run("--raw 96000 " + dir / "in.raw" + " " + dir / "out.raw"), 0);
   std::vector<float> out(in.size() + 1);
   std::ifstream file(dir / "out.raw", std::ios::binary);
@@ -176,7 +184,10 @@ TEST(render, errors_exit_with_status_1_and_never_touch_the_input) {
   auto before = fs::file_size(dir / "in.wav");
   fs::create_directory(dir / "folder");
 
-  struct { std::string arguments; const char *why; } cases[] = {
+  struct {
+    std::string arguments;
+    const char *why;
+  } cases[] = {
       {dir / "missing.wav" + " " + dir / "out.wav", "unreadable input"},
       {dir / "notes.txt" + " " + dir / "out.wav", "unsupported format"},
       {dir / "in.wav" + " " + dir / "no/such/folder/out.wav", "unwritable output"},

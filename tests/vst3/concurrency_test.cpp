@@ -21,7 +21,8 @@ TEST(vst3_processor_concurrency, state_calls_during_processing) {
   processor *p = make_processor();
   start_processing(p);
   constexpr int rounds = 300;
-  const float first[parameter_count] = {10, 20, 30, 40, 50, 0}, second[parameter_count] = {90, 80, 70, 60, 150, 1};
+  const float first[parameter_count] = {10, 20, 30, 40, 50, 0},
+              second[parameter_count] = {90, 80, 70, 60, 150, 1};
   std::vector<uint8_t> blobs[2];
   for (int i = 0; i < 2; ++i) {
     size_t size = 0;

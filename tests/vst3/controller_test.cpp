@@ -36,12 +36,14 @@ struct vst3_controller : testing::Test {
 };
 
 TEST_F(vst3_controller, every_face_answers_every_interface_and_counts) {
-  void *faces[] = {&c->edit_controller_face, &c->midi_mapping_face, &c->connection_point_face, &c->unit_info_face};
+  void *faces[] = {&c->edit_controller_face, &c->midi_mapping_face, &c->connection_point_face,
+                   &c->unit_info_face};
   struct row {
     const vst3_uid *iid;
     void *expected;
-  } rows[] = {{&FUnknown_iid, faces[0]},     {&IPluginBase_iid, faces[0]},      {&IEditController_iid, faces[0]},
-              {&IMidiMapping_iid, faces[1]}, {&IConnectionPoint_iid, faces[2]}, {&IUnitInfo_iid, faces[3]},
+  } rows[] = {{&FUnknown_iid, faces[0]},         {&IPluginBase_iid, faces[0]},
+              {&IEditController_iid, faces[0]},  {&IMidiMapping_iid, faces[1]},
+              {&IConnectionPoint_iid, faces[2]}, {&IUnitInfo_iid, faces[3]},
               {&IComponent_iid, nullptr}};
   int32_t count = 1;
   for (void *face : faces)
@@ -110,11 +112,11 @@ TEST_F(vst3_controller, values_to_text) {
     double normalized;
     const char16 *text;
   } rows[] = {
-      {drive_id, 0.5, u"50.00"},    {volume_id, 1.0, u"200.00"},   {bypass_id, 1.0, u"1.00"},
-      {bypass_id, 0.5, u"0.50"},    {drive_id, 0.29, u"29.00"},    {drive_id, 0.28996, u"28.99"},
+      {drive_id, 0.5, u"50.00"},    {volume_id, 1.0, u"200.00"},    {bypass_id, 1.0, u"1.00"},
+      {bypass_id, 0.5, u"0.50"},    {drive_id, 0.29, u"29.00"},     {drive_id, 0.28996, u"28.99"},
       {drive_id, 0.0, u"0.00"},     {drive_id, 0.123456, u"12.34"}, {drive_id, -0.05, u"-5.00"},
-      {volume_id, 0.0005, u"0.10"}, {tone_id, 0.07, u"7.00"},      {mix_id, 0.999999, u"99.99"},
-      {heat_id, 0.3, u"30.00"},     {drive_id, 0.003, u"0.30"},    {volume_id, 1.25, u"250.00"},
+      {volume_id, 0.0005, u"0.10"}, {tone_id, 0.07, u"7.00"},       {mix_id, 0.999999, u"99.99"},
+      {heat_id, 0.3, u"30.00"},     {drive_id, 0.003, u"0.30"},     {volume_id, 1.25, u"250.00"},
   };
   for (const row &r : rows) EXPECT_EQ(text_of(r.id, r.normalized), r.text) << r.normalized;
   EXPECT_EQ(text_of(42, 0.5), u"(refused)");
@@ -131,12 +133,13 @@ TEST_F(vst3_controller, text_to_values) {
     const char16 *text;
     double normalized;
   } rows[] = {
-      {drive_id, u"12abc", 0.12}, {drive_id, u"50.7", 0.507}, {drive_id, u"abc", 0.0},
-      {drive_id, u"", 0.0},       {volume_id, u"250", 1.25},  {drive_id, u"-5", -0.05},
-      {drive_id, u"33.25 %", 0.3325}, {drive_id, u"7.", 0.07}, {bypass_id, u"1", 1.0},
-      {drive_id, u"12.5.6", 0.125}, {volume_id, u"-", 0.0},
+      {drive_id, u"12abc", 0.12},     {drive_id, u"50.7", 0.507}, {drive_id, u"abc", 0.0},
+      {drive_id, u"", 0.0},           {volume_id, u"250", 1.25},  {drive_id, u"-5", -0.05},
+      {drive_id, u"33.25 %", 0.3325}, {drive_id, u"7.", 0.07},    {bypass_id, u"1", 1.0},
+      {drive_id, u"12.5.6", 0.125},   {volume_id, u"-", 0.0},
   };
-  for (const row &r : rows) EXPECT_DOUBLE_EQ(value_of(r.id, r.text), r.normalized) << std::string(r.text, r.text + 3);
+  for (const row &r : rows)
+    EXPECT_DOUBLE_EQ(value_of(r.id, r.text), r.normalized) << std::string(r.text, r.text + 3);
   ParamValue value = 5;
   char16 text[] = u"50";
   EXPECT_EQ(e->getParamValueByString(c, 42, text, &value), kResultFalse);
@@ -158,8 +161,11 @@ TEST_F(vst3_controller, set_param_normalized_snaps_and_clamps) {
   struct row {
     ParamID id;
     double normalized, stored, reported;
-  } rows[] = {{bypass_id, 0.6, 1, 1}, {bypass_id, 0.4, 0, 0}, {volume_id, 1.5, 200, 1},
-              {drive_id, -1, 0, 0},   {mix_id, 0.25, 25, 0.25}};
+  } rows[] = {{bypass_id, 0.6, 1, 1},
+              {bypass_id, 0.4, 0, 0},
+              {volume_id, 1.5, 200, 1},
+              {drive_id, -1, 0, 0},
+              {mix_id, 0.25, 25, 0.25}};
   for (const row &r : rows) {
     EXPECT_EQ(e->setParamNormalized(c, r.id, r.normalized), kResultOk);
     EXPECT_EQ(c->values[parameter_index_of_id(r.id)], r.stored);

@@ -128,11 +128,16 @@ TEST(vst3_factory, create_instance_checks_class_and_interface) {
     const vst3_uid *cid, *iid;
     tresult result;
   } rows[] = {
-      {&processor_cid, &FUnknown_iid, kResultOk},         {&processor_cid, &IPluginBase_iid, kResultOk},
-      {&processor_cid, &IComponent_iid, kResultOk},       {&processor_cid, &IAudioProcessor_iid, kNoInterface},
-      {&processor_cid, &IEditController_iid, kNoInterface}, {&controller_cid, &FUnknown_iid, kResultOk},
-      {&controller_cid, &IPluginBase_iid, kResultOk},     {&controller_cid, &IEditController_iid, kResultOk},
-      {&controller_cid, &IComponent_iid, kNoInterface},   {&unknown_cid, &FUnknown_iid, kNoInterface},
+      {&processor_cid, &FUnknown_iid, kResultOk},
+      {&processor_cid, &IPluginBase_iid, kResultOk},
+      {&processor_cid, &IComponent_iid, kResultOk},
+      {&processor_cid, &IAudioProcessor_iid, kNoInterface},
+      {&processor_cid, &IEditController_iid, kNoInterface},
+      {&controller_cid, &FUnknown_iid, kResultOk},
+      {&controller_cid, &IPluginBase_iid, kResultOk},
+      {&controller_cid, &IEditController_iid, kResultOk},
+      {&controller_cid, &IComponent_iid, kNoInterface},
+      {&unknown_cid, &FUnknown_iid, kNoInterface},
   };
   for (const row &r : rows) {
     void *obj = factory;  // a marker: left untouched when the interface is refused

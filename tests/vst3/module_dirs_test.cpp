@@ -19,9 +19,11 @@ TEST(vst3_module_dirs, derived_from_the_module_path) {
     const char *module, *resources;
   } rows[] = {
       {"C:\\Plugins\\quenvar-skarrow.vst3\\Contents\\x86_64-win\\quenvar-skarrow.vst3", '\\',
-       "C:\\Plugins\\quenvar-skarrow.vst3\\Contents\\x86_64-win", "C:\\Plugins\\quenvar-skarrow.vst3\\Contents\\Resources"},
+       "C:\\Plugins\\quenvar-skarrow.vst3\\Contents\\x86_64-win",
+       "C:\\Plugins\\quenvar-skarrow.vst3\\Contents\\Resources"},
       {"/usr/lib/vst3/quenvar-skarrow.vst3/Contents/x86_64-linux/quenvar-skarrow.so", '/',
-       "/usr/lib/vst3/quenvar-skarrow.vst3/Contents/x86_64-linux", "/usr/lib/vst3/quenvar-skarrow.vst3/Contents/Resources"},
+       "/usr/lib/vst3/quenvar-skarrow.vst3/Contents/x86_64-linux",
+       "/usr/lib/vst3/quenvar-skarrow.vst3/Contents/Resources"},
       {"C:\\quenvar-skarrow.vst3", '\\', "C:", "\\Resources"},
   };
   for (const row &r : rows) {
@@ -88,7 +90,8 @@ TEST(vst3_module_dirs, folder_named_outside_the_ansi_code_page) {
   for (const std::wstring &folder : folders)
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   const std::wstring module_path = folders[4] + L"\\quenvar-skarrow.vst3";
-  const std::string built = native_path(SKARROW_PROBE_BUNDLE) + "\\Contents\\x86_64-win\\quenvar-skarrow.vst3";
+  const std::string built =
+      native_path(SKARROW_PROBE_BUNDLE) + "\\Contents\\x86_64-win\\quenvar-skarrow.vst3";
   // The build tree's path is ASCII.
   ASSERT_TRUE(CopyFileW(std::wstring(built.begin(), built.end()).c_str(), module_path.c_str(), FALSE));
   HMODULE probe = LoadLibraryW(module_path.c_str());
@@ -100,8 +103,8 @@ TEST(vst3_module_dirs, folder_named_outside_the_ansi_code_page) {
   dirs(&module, &resources);
   auto utf8 = [](const std::wstring &text) {
     std::string out(text.size() * 3, '\0');
-    out.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), int(out.size()),
-                                          nullptr, nullptr)));
+    out.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(),
+                                          int(out.size()), nullptr, nullptr)));
     return out;
   };
   EXPECT_EQ(std::string(module ? module : "(null)"), utf8(folders[4]));

@@ -135,7 +135,8 @@ std::string read_text(const std::string &path) {
 // Hosts may read moduleinfo.json instead of loading the module: it must say
 // what the factory says.
 TEST_F(vst3_module, module_info_agrees_with_the_factory) {
-  const std::string json = read_text(std::string(SKARROW_VST3_BUNDLE) + "/Contents/Resources/moduleinfo.json");
+  const std::string json =
+      read_text(std::string(SKARROW_VST3_BUNDLE) + "/Contents/Resources/moduleinfo.json");
   ASSERT_FALSE(json.empty());
   PFactoryInfo factory_info;
   ASSERT_EQ(factory->vtbl->getFactoryInfo(factory, &factory_info), kResultOk);
@@ -158,7 +159,8 @@ TEST_F(vst3_module, module_info_agrees_with_the_factory) {
     EXPECT_NE(entry.find(std::string("\"Vendor\": \"") + info.vendor + "\""), std::string::npos);
     // "Fx|Distortion" is the list ["Fx", "Distortion"].
     std::string list;
-    for (const char *c = info.subCategories; *c; ++c) list += *c == '|' ? std::string("\", \"") : std::string(1, *c);
+    for (const char *c = info.subCategories; *c; ++c)
+      list += *c == '|' ? std::string("\", \"") : std::string(1, *c);
     list = list.empty() ? "[]" : "[\"" + list + "\"]";
     EXPECT_NE(entry.find("\"Sub Categories\": " + list), std::string::npos) << list;
     PClassInfoW wide;

@@ -44,7 +44,7 @@ struct vst3_plug_view_editor : testing::Test {
   IPlugView *view = nullptr;
   const IPlugViewVtbl *v = nullptr;
   size_t windows = editor_fixture::editor_windows();  // before any editor opens
-  std::vector<DWORD> editor_threads;                 // of every editor opened
+  std::vector<DWORD> editor_threads;                  // of every editor opened
 
   void SetUp() override {
     module_dir = strdup(f.folder.c_str());
@@ -105,11 +105,13 @@ TEST_F(vst3_plug_view_editor, sizes_follow_the_editor_window) {
   ASSERT_EQ(attach(), kResultOk);
   ViewRect rect{};
   ASSERT_EQ(v->getSize(view, &rect), kResultOk);
-  EXPECT_EQ((std::vector<int32_t>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<int32_t>{0, 0, 800, 400}));
+  EXPECT_EQ((std::vector<int32_t>{rect.left, rect.top, rect.right, rect.bottom}),
+            (std::vector<int32_t>{0, 0, 800, 400}));
   ViewRect big = {10, 20, 1010, 620};
   EXPECT_EQ(v->onSize(view, &big), kResultOk);
   ASSERT_EQ(v->getSize(view, &rect), kResultOk);
-  EXPECT_EQ((std::vector<int32_t>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<int32_t>{0, 0, 1000, 600}));
+  EXPECT_EQ((std::vector<int32_t>{rect.left, rect.top, rect.right, rect.bottom}),
+            (std::vector<int32_t>{0, 0, 1000, 600}));
   RECT r;
   ASSERT_TRUE(GetWindowRect(host()->editor_window, &r));
   POINT origin = {r.left, r.top};
@@ -143,13 +145,13 @@ TEST_F(vst3_plug_view_editor, page_gestures_reach_the_host) {
     int index;
     double stored;
   } rows[] = {
-      {L"b 0 42480000", {{"begin", drive, 0}, {"perform", drive, 0.5}}, 0, 50},       // 50
-      {L"s 0 42c80000", {{"perform", drive, 1.0}}, 0, 100},                            // 100
-      {L"e 0 42200000", {{"perform", drive, 0.4}, {"end", drive, 0}}, 0, 40},          // 40
-      {L"s 4 43160000", {{"perform", volume, 0.75}}, 4, 150},                          // 150
-      {L"s 4 437a0000", {{"perform", volume, 1.0}}, 4, 200},                           // 250
-      {L"s 5 3e99999a", {{"perform", bypass, 0.0}}, 5, 0},                             // 0.3
-      {L"e 5 3f000000", {{"perform", bypass, 1.0}, {"end", bypass, 0}}, 5, 1},         // 0.5
+      {L"b 0 42480000", {{"begin", drive, 0}, {"perform", drive, 0.5}}, 0, 50},  // 50
+      {L"s 0 42c80000", {{"perform", drive, 1.0}}, 0, 100},                      // 100
+      {L"e 0 42200000", {{"perform", drive, 0.4}, {"end", drive, 0}}, 0, 40},    // 40
+      {L"s 4 43160000", {{"perform", volume, 0.75}}, 4, 150},                    // 150
+      {L"s 4 437a0000", {{"perform", volume, 1.0}}, 4, 200},                     // 250
+      {L"s 5 3e99999a", {{"perform", bypass, 0.0}}, 5, 0},                       // 0.3
+      {L"e 5 3f000000", {{"perform", bypass, 1.0}, {"end", bypass, 0}}, 5, 1},   // 0.5
   };
   for (const row &r : rows) {
     SCOPED_TRACE(utf8_of(r.page));
@@ -158,7 +160,8 @@ TEST_F(vst3_plug_view_editor, page_gestures_reach_the_host) {
     ASSERT_TRUE(handler_has(r.calls.size()));
     EXPECT_EQ(handler.calls, r.calls);
     EXPECT_EQ(c->values[r.index], r.stored);
-    EXPECT_EQ(c->edit_controller_face->getParamNormalized(c, r.calls[0].id), r.calls.back().what == "end" ? r.calls[0].value : r.calls.back().value);
+    EXPECT_EQ(c->edit_controller_face->getParamNormalized(c, r.calls[0].id),
+              r.calls.back().what == "end" ? r.calls[0].value : r.calls.back().value);
   }
 }
 
@@ -184,7 +187,8 @@ TEST_F(vst3_plug_view_editor, host_values_reach_the_page) {
   f.clear_records();
   memory_stream reading(state.bytes);
   ASSERT_EQ(c->edit_controller_face->setComponentState(c, reading.stream()), kResultOk);
-  for (HWND w : windows) EXPECT_EQ(f.posts(w), value_messages({{0, 50}, {1, 50}, {2, 50}, {3, 100}, {4, 100}, {5, 0}}));
+  for (HWND w : windows)
+    EXPECT_EQ(f.posts(w), value_messages({{0, 50}, {1, 50}, {2, 50}, {3, 100}, {4, 100}, {5, 0}}));
 
   release(second);
   release(detached);
@@ -213,15 +217,18 @@ TEST_F(vst3_plug_view_editor, two_views_stay_in_step) {
     SCOPED_TRACE(r.from);
     f.clear_records();
     handler.calls.clear();
-    for (const wchar_t *text : r.page) ASSERT_TRUE(f.probe.inject_message(windows[r.from], text, wcslen(text), true));
+    for (const wchar_t *text : r.page)
+      ASSERT_TRUE(f.probe.inject_message(windows[r.from], text, wcslen(text), true));
     ASSERT_TRUE(handler_has(r.calls));
-    EXPECT_TRUE(editor_fixture::pump_until([&] { return f.posts(windows[1 - r.from]).size() >= r.shown.size(); }));
+    EXPECT_TRUE(
+        editor_fixture::pump_until([&] { return f.posts(windows[1 - r.from]).size() >= r.shown.size(); }));
     EXPECT_EQ(f.posts(windows[1 - r.from]), value_messages(r.shown));
     EXPECT_TRUE(f.posts(windows[r.from]).empty());
   }
   f.clear_records();
   const factory_preset &loaded = factory_presets[2];
-  ASSERT_EQ(c->edit_controller_face->setParamNormalized(c, 0x70726F67, 2.0 / (factory_preset_count - 1)), kResultOk);
+  ASSERT_EQ(c->edit_controller_face->setParamNormalized(c, 0x70726F67, 2.0 / (factory_preset_count - 1)),
+            kResultOk);
   std::vector<std::pair<uint32_t, float>> preset;
   for (uint32_t i = 0; i < parameter_count; ++i) preset.push_back({i, loaded.values[i]});
   for (HWND w : windows) EXPECT_EQ(f.posts(w), value_messages(preset));
@@ -295,7 +302,8 @@ TEST_F(vst3_plug_view_editor, controller_released_first) {
   f.clear_records();
   // The page's "g" is answered only after the gesture before it has been
   // relayed to this thread and handled.
-  for (const wchar_t *page : {L"b 0 42200000", L"g"}) ASSERT_TRUE(f.probe.inject_message(window, page, wcslen(page), true));
+  for (const wchar_t *page : {L"b 0 42200000", L"g"})
+    ASSERT_TRUE(f.probe.inject_message(window, page, wcslen(page), true));
   ASSERT_TRUE(editor_fixture::pump_until([&] { return f.posts(window).size() >= 6; }));
   EXPECT_EQ(f.posts(window)[0], value_message(0, 40));
   EXPECT_TRUE(handler.calls.empty());

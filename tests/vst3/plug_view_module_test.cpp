@@ -29,22 +29,27 @@ struct vst3_plug_view_module : testing::Test {
 
   // with_loader: WebView2Loader.dll beside the module file.
   void load(bool with_loader) {
-    for (const std::string &dir : {f.folder + "\\quenvar-skarrow.vst3", contents, binary_dir, contents + "\\Resources"})
+    for (const std::string &dir :
+         {f.folder + "\\quenvar-skarrow.vst3", contents, binary_dir, contents + "\\Resources"})
       ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
-    ASSERT_TRUE(CopyFileA(native_path(SKARROW_VST3_MODULE).c_str(), (binary_dir + "\\quenvar-skarrow.vst3").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA((f.folder + "\\index.html").c_str(), (contents + "\\Resources\\index.html").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(native_path(SKARROW_VST3_MODULE).c_str(),
+                          (binary_dir + "\\quenvar-skarrow.vst3").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((f.folder + "\\index.html").c_str(), (contents + "\\Resources\\index.html").c_str(),
+                          FALSE));
     if (with_loader) {
-      ASSERT_TRUE(CopyFileA((f.folder + "\\WebView2Loader.dll").c_str(), (binary_dir + "\\WebView2Loader.dll").c_str(), FALSE));
+      ASSERT_TRUE(CopyFileA((f.folder + "\\WebView2Loader.dll").c_str(),
+                            (binary_dir + "\\WebView2Loader.dll").c_str(), FALSE));
     }
     f.use_loader("");  // only the bundle's own copy may be found
     module = LoadLibraryA((binary_dir + "\\quenvar-skarrow.vst3").c_str());
     ASSERT_NE(module, nullptr);
-    auto get_factory =
-        reinterpret_cast<IPluginFactory3 *(*)()>(reinterpret_cast<void *>(GetProcAddress(module, "GetPluginFactory")));
+    auto get_factory = reinterpret_cast<IPluginFactory3 *(*)()>(
+        reinterpret_cast<void *>(GetProcAddress(module, "GetPluginFactory")));
     ASSERT_NE(get_factory, nullptr);
     IPluginFactory3 *factory = get_factory();
     void *obj = nullptr;
-    ASSERT_EQ(factory->vtbl->createInstance(factory, controller_cid.bytes, IEditController_iid.bytes, &obj), kResultOk);
+    ASSERT_EQ(factory->vtbl->createInstance(factory, controller_cid.bytes, IEditController_iid.bytes, &obj),
+              kResultOk);
     edit = obj;
     ASSERT_EQ(edit_vtbl()->setComponentHandler(edit, handler.handler()), kResultOk);
   }
@@ -52,7 +57,9 @@ struct vst3_plug_view_module : testing::Test {
     if (edit) release(edit);
     if (module) FreeLibrary(module);
   }
-  const IEditControllerVtbl *edit_vtbl() const { return *static_cast<const IEditControllerVtbl *const *>(edit); }
+  const IEditControllerVtbl *edit_vtbl() const {
+    return *static_cast<const IEditControllerVtbl *const *>(edit);
+  }
   IPlugView *create_view() { return reinterpret_cast<IPlugView *>(edit_vtbl()->createView(edit, "editor")); }
 };
 

@@ -41,12 +41,17 @@ TEST_F(vst3_plug_view, platform_types) {
     tresult supported;
   } rows[] = {
 #if defined(_WIN32)
-      {"HWND", kResultOk}, {"X11EmbedWindowID", kResultFalse},
+    {"HWND", kResultOk},
+    {"X11EmbedWindowID", kResultFalse},
 #else
-      {"HWND", kResultFalse}, {"X11EmbedWindowID", kResultOk},
+    {"HWND", kResultFalse},
+    {"X11EmbedWindowID", kResultOk},
 #endif
-      {"NSView", kResultFalse}, {"hwnd", kResultFalse}, {"", kResultFalse},
-      {nullptr, kResultFalse}};
+    {"NSView", kResultFalse},
+    {"hwnd", kResultFalse},
+    {"", kResultFalse},
+    {nullptr, kResultFalse}
+  };
   int parent = 0;
   for (const row &r : rows) {
     SCOPED_TRACE(r.type ? r.type : "(null)");
@@ -63,7 +68,8 @@ TEST_F(vst3_plug_view, platform_types) {
 TEST_F(vst3_plug_view, detached_answers) {
   ViewRect rect = {7, 7, 7, 7};
   EXPECT_EQ(v->getSize(view, &rect), kResultOk);
-  EXPECT_EQ((std::vector<int32_t>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<int32_t>{0, 0, 800, 400}));
+  EXPECT_EQ((std::vector<int32_t>{rect.left, rect.top, rect.right, rect.bottom}),
+            (std::vector<int32_t>{0, 0, 800, 400}));
   EXPECT_EQ(v->getSize(view, nullptr), kInvalidArgument);
   ViewRect big = {0, 0, 1000, 600};
   EXPECT_EQ(v->onSize(view, &big), kResultFalse);
@@ -71,7 +77,8 @@ TEST_F(vst3_plug_view, detached_answers) {
   EXPECT_EQ(v->removed(view), kResultOk);
   EXPECT_EQ(v->canResize(view), kResultOk);
   EXPECT_EQ(v->checkSizeConstraint(view, &big), kResultOk);
-  EXPECT_EQ((std::vector<int32_t>{big.left, big.top, big.right, big.bottom}), (std::vector<int32_t>{0, 0, 1000, 600}));
+  EXPECT_EQ((std::vector<int32_t>{big.left, big.top, big.right, big.bottom}),
+            (std::vector<int32_t>{0, 0, 1000, 600}));
   EXPECT_EQ(v->onWheel(view, 1.0f), kResultFalse);
   EXPECT_EQ(v->onKeyDown(view, u'a', 0, 0), kResultFalse);
   EXPECT_EQ(v->onKeyUp(view, u'a', 0, 0), kResultFalse);
@@ -110,9 +117,11 @@ TEST_F(vst3_plug_view, gestures_report_through_the_component_handler) {
   for (const row &r : rows) {
     SCOPED_TRACE(testing::Message() << r.index << " " << r.value);
     handler.calls.clear();
-    const double before[6] = {c->values[0], c->values[1], c->values[2], c->values[3], c->values[4], c->values[5]};
+    const double before[6] = {c->values[0], c->values[1], c->values[2],
+                              c->values[3], c->values[4], c->values[5]};
     r.gesture(view, r.index, r.value);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(c->values[i], int(r.index) == i && r.stored >= 0 ? r.stored : before[i]);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(c->values[i], int(r.index) == i && r.stored >= 0 ? r.stored : before[i]);
     EXPECT_EQ(handler.calls, r.calls);
   }
   release(c);

@@ -34,10 +34,14 @@ TEST_F(vst3_processor, every_face_answers_every_interface_and_counts) {
   struct row {
     const vst3_uid *iid;
     void *expected;
-  } rows[] = {{&FUnknown_iid, faces[0]},          {&IPluginBase_iid, faces[0]},
-              {&IComponent_iid, faces[0]},        {&IAudioProcessor_iid, faces[1]},
-              {&IProcessContextRequirements_iid, faces[2]}, {&IConnectionPoint_iid, faces[3]},
-              {&IEditController_iid, nullptr},    {&IBStream_iid, nullptr}};
+  } rows[] = {{&FUnknown_iid, faces[0]},
+              {&IPluginBase_iid, faces[0]},
+              {&IComponent_iid, faces[0]},
+              {&IAudioProcessor_iid, faces[1]},
+              {&IProcessContextRequirements_iid, faces[2]},
+              {&IConnectionPoint_iid, faces[3]},
+              {&IEditController_iid, nullptr},
+              {&IBStream_iid, nullptr}};
   int32_t count = 1;
   for (void *face : faces)
     for (const row &r : rows) {
@@ -82,8 +86,9 @@ TEST_F(vst3_processor, buses_are_one_mono_input_and_output) {
     EXPECT_EQ(bus.flags, kDefaultActive);
   }
   BusInfo bus;
-  struct { int32_t type, dir, index; } bad[] = {{kEvent, kInput, 0}, {kAudio, kInput, -1}, {kAudio, kOutput, 1},
-                                               {kAudio, 2, 0}};
+  struct {
+    int32_t type, dir, index;
+  } bad[] = {{kEvent, kInput, 0}, {kAudio, kInput, -1}, {kAudio, kOutput, 1}, {kAudio, 2, 0}};
   for (auto b : bad) {
     EXPECT_EQ(c->getBusInfo(component, b.type, b.dir, b.index, &bus), kInvalidArgument);
     EXPECT_EQ(c->activateBus(component, b.type, b.dir, b.index, 1), kInvalidArgument);
@@ -325,7 +330,8 @@ TEST_F(vst3_processor, one_buffer_may_be_both_input_and_output) {
   processor *twin = make_processor();
   start_processing(twin);
   mono_block separate(200), shared(200);
-  for (int i = 0; i < 200; ++i) separate.input[size_t(i)] = shared.input[size_t(i)] = 0.3f * std::cos(0.1f * float(i));
+  for (int i = 0; i < 200; ++i)
+    separate.input[size_t(i)] = shared.input[size_t(i)] = 0.3f * std::cos(0.1f * float(i));
   shared.output_channels[0] = shared.input.data();
   run_block(p, separate);
   run_block(twin, shared);

@@ -205,8 +205,8 @@ TEST_F(vst3_programs, the_processor_reaches_the_program_by_its_next_block) {
       std::vector<std::unique_ptr<test_queue>> queues;
       test_changes changes;
       for (int i = 0; i < parameter_count; ++i) {
-        queues.push_back(std::make_unique<test_queue>(parameter_table[i].vst3_id,
-                                                      std::vector<std::pair<int32_t, double>>{{0, elsewhere[i]}}));
+        queues.push_back(std::make_unique<test_queue>(
+            parameter_table[i].vst3_id, std::vector<std::pair<int32_t, double>>{{0, elsewhere[i]}}));
         changes.queues.push_back(queues.back().get());
       }
       mono_block block(64, changes.changes());
@@ -217,8 +217,8 @@ TEST_F(vst3_programs, the_processor_reaches_the_program_by_its_next_block) {
     ASSERT_EQ(e->setParamNormalized(c, program_id, double(j) / last), kResultOk);
     std::vector<std::unique_ptr<test_queue>> queues;
     test_changes changes;
-    queues.push_back(std::make_unique<test_queue>(program_id, std::vector<std::pair<int32_t, double>>{
-                                                                  {0, double(j) / last}}));
+    queues.push_back(std::make_unique<test_queue>(
+        program_id, std::vector<std::pair<int32_t, double>>{{0, double(j) / last}}));
     for (const handler_call &call : handler.calls)
       if (call.what == "perform")
         queues.push_back(
@@ -247,7 +247,8 @@ TEST_F(vst3_programs, the_program_point_alone_leaves_the_processor_as_it_was) {
   changes.queues.push_back(&program);
   mono_block block(64, changes.changes());
   ASSERT_EQ(run_block(p, block), kResultOk);
-  EXPECT_EQ(std::vector<float>(p->engine.parameter_values, p->engine.parameter_values + parameter_count), before);
+  EXPECT_EQ(std::vector<float>(p->engine.parameter_values, p->engine.parameter_values + parameter_count),
+            before);
   release(p);
 }
 

@@ -36,15 +36,16 @@ struct lv2_test_host {
     host->uris.push_back(uri);
     return LV2_URID(host->uris.size());
   }
-  static LV2_State_Status store(LV2_State_Handle handle, uint32_t, const void *value, size_t size, uint32_t type,
-                                uint32_t) {
+  static LV2_State_Status store(LV2_State_Handle handle, uint32_t, const void *value, size_t size,
+                                uint32_t type, uint32_t) {
     auto *host = static_cast<lv2_test_host *>(handle);
     const auto *bytes = static_cast<const uint8_t *>(value);
     host->stored.assign(bytes, bytes + size);
     host->stored_type = type;
     return LV2_STATE_SUCCESS;
   }
-  static const void *retrieve(LV2_State_Handle handle, uint32_t, size_t *size, uint32_t *type, uint32_t *flags) {
+  static const void *retrieve(LV2_State_Handle handle, uint32_t, size_t *size, uint32_t *type,
+                              uint32_t *flags) {
     auto *host = static_cast<lv2_test_host *>(handle);
     *size = host->stored.size();
     *type = map_uri(host, LV2_ATOM__Chunk);

@@ -21,7 +21,8 @@ TEST_F(state_interop, lv2_state_restores_in_the_vst3_module) {
   const float ports[6] = {25, 75, 10, 40, 150, 0};  // enabled 0: bypassed
   lv2_instance plugin(lv2, host, ports);
   ASSERT_TRUE(plugin.handle && plugin.state);
-  ASSERT_EQ(plugin.state->save(plugin.handle, lv2_test_host::store, &host, 0, host.features), LV2_STATE_SUCCESS);
+  ASSERT_EQ(plugin.state->save(plugin.handle, lv2_test_host::store, &host, 0, host.features),
+            LV2_STATE_SUCCESS);
   ASSERT_FALSE(host.stored.empty());
 
   vst3_pair vst(vst3);
@@ -39,11 +40,13 @@ TEST_F(state_interop, lv2_state_restores_in_the_vst3_module) {
   lv2_instance other(lv2, host, other_ports);
   ASSERT_TRUE(other.handle && other.state);
   host.stored = saved.bytes;
-  ASSERT_EQ(other.state->restore(other.handle, lv2_test_host::retrieve, &host, 0, host.features), LV2_STATE_SUCCESS);
+  ASSERT_EQ(other.state->restore(other.handle, lv2_test_host::retrieve, &host, 0, host.features),
+            LV2_STATE_SUCCESS);
   other.disconnect_controls();
   other.descriptor->run(other.handle, 64);
   host.stored.clear();
-  ASSERT_EQ(other.state->save(other.handle, lv2_test_host::store, &host, 0, host.features), LV2_STATE_SUCCESS);
+  ASSERT_EQ(other.state->save(other.handle, lv2_test_host::store, &host, 0, host.features),
+            LV2_STATE_SUCCESS);
   memory_stream round_trip(host.stored);
   ASSERT_EQ(vst.ie->setComponentState(vst.edit, round_trip.stream()), kResultOk);
   EXPECT_EQ(vst.controller_normalized(), (std::vector<double>{0.25, 0.75, 0.1, 0.4, 0.75, 1.0}));
@@ -68,7 +71,8 @@ TEST_F(state_interop, vst3_state_restores_in_the_lv2_plugin) {
   plugin.disconnect_controls();
   plugin.descriptor->run(plugin.handle, 64);
   host.stored.clear();
-  ASSERT_EQ(plugin.state->save(plugin.handle, lv2_test_host::store, &host, 0, host.features), LV2_STATE_SUCCESS);
+  ASSERT_EQ(plugin.state->save(plugin.handle, lv2_test_host::store, &host, 0, host.features),
+            LV2_STATE_SUCCESS);
   EXPECT_EQ(host.stored_type, lv2_test_host::map_uri(&host, LV2_ATOM__Chunk));
 
   vst3_pair check(vst3);

@@ -18,7 +18,8 @@ namespace {
 constexpr ParamID drive_id = 1955105482, tone_id = 1278044914, mix_id = 907392060, volume_id = 115099194,
                   bypass_id = 150732888;
 
-std::vector<uint8_t> blob_of(const float values[parameter_count], const char *format = "vst3", float rate = 48000) {
+std::vector<uint8_t> blob_of(const float values[parameter_count], const char *format = "vst3",
+                             float rate = 48000) {
   size_t size = 0;
   uint8_t *blob = state_blob_save(values, rate, format, &size);
   std::vector<uint8_t> bytes(blob, blob + size);
@@ -82,7 +83,8 @@ TEST_F(vst3_state, restored_values_are_snapped_and_clamped) {
       {"an LV2 blob loads", {10, 20, 30, 40, 50, 1}, {10, 20, 30, 40, 50, 1}},
   };
   for (const row &r : rows) {
-    memory_stream stream(blob_of(r.stored, std::string(r.what).find("LV2") != std::string::npos ? "lv2" : "vst3"));
+    memory_stream stream(
+        blob_of(r.stored, std::string(r.what).find("LV2") != std::string::npos ? "lv2" : "vst3"));
     ASSERT_EQ(set_state(stream), kResultOk) << r.what;
     run_quiet_block();
     EXPECT_EQ(engine_values(p), std::vector<float>(r.restored, r.restored + parameter_count)) << r.what;
@@ -232,7 +234,8 @@ TEST(vst3_controller_state, set_component_state_updates_the_values) {
   memory_stream stream(blob_of(values));
   stream.position = 3;
   ASSERT_EQ(e->setComponentState(c, stream.stream()), kResultOk);
-  EXPECT_EQ(std::vector<double>(c->values, c->values + parameter_count), (std::vector<double>{25, 75, 10, 0, 150, 1}));
+  EXPECT_EQ(std::vector<double>(c->values, c->values + parameter_count),
+            (std::vector<double>{25, 75, 10, 0, 150, 1}));
   EXPECT_DOUBLE_EQ(e->getParamNormalized(c, volume_id), 0.75);
   EXPECT_DOUBLE_EQ(e->getParamNormalized(c, tone_id), 0.75);
 

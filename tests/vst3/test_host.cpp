@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-
 namespace {
 
 template <class T>
@@ -43,7 +42,8 @@ tresult stream_write(void *self, void *buffer, int32_t count, int32_t *written) 
 
 tresult stream_seek(void *self, int64_t pos, int32_t mode, int64_t *result) {
   memory_stream *s = self_as<memory_stream>(self);
-  if ((mode == kIBSeekEnd && s->fail_seek_end) || (mode == kIBSeekSet && s->fail_seek_set)) return kResultFalse;
+  if ((mode == kIBSeekEnd && s->fail_seek_end) || (mode == kIBSeekSet && s->fail_seek_set))
+    return kResultFalse;
   int64_t base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? s->position : int64_t(s->bytes.size());
   s->position = base + pos;
   if (result) *result = s->position;
@@ -101,8 +101,11 @@ tresult handler_restart(void *self, int32_t flags) {
   return kResultOk;
 }
 
-const IComponentHandlerVtbl handler_vtbl = {
-    {no_query, handler_add_ref, handler_release}, handler_begin, handler_perform, handler_end, handler_restart};
+const IComponentHandlerVtbl handler_vtbl = {{no_query, handler_add_ref, handler_release},
+                                            handler_begin,
+                                            handler_perform,
+                                            handler_end,
+                                            handler_restart};
 
 }  // namespace
 

@@ -16,8 +16,8 @@ struct memory_stream {
   IBStream face;
   std::vector<uint8_t> bytes;
   int64_t position = 0;
-  int32_t read_limit = -1;   // most bytes one read returns; -1: no limit
-  int64_t write_room = -1;   // bytes accepted before writes come back short; -1: no limit
+  int32_t read_limit = -1;  // most bytes one read returns; -1: no limit
+  int64_t write_room = -1;  // bytes accepted before writes come back short; -1: no limit
   bool fail_seek_end = false;
   bool fail_seek_set = false;
   bool fail_tell = false;

@@ -23,8 +23,8 @@ TEST_F(loader_entry, hands_the_request_to_the_installed_runtime) {
   const std::wstring folder = runtime.add_folder("131.0.2903.40");
   runtime.set_text(runtime_location::machine, folder);
   const std::vector<std::string> one_call = {client_line(folder, 0, user_data, options, &handler)};
-  for (HRESULT answer : {E_ACCESSDENIED, RPC_E_CHANGED_MODE, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), S_FALSE,
-                         static_cast<HRESULT>(0x2A)}) {
+  for (HRESULT answer : {E_ACCESSDENIED, RPC_E_CHANGED_MODE, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+                         S_FALSE, static_cast<HRESULT>(0x2A)}) {
     SCOPED_TRACE(answer);
     f.clear_records();
     runtime_answers(answer);
@@ -78,10 +78,10 @@ TEST_F(loader_entry, looks_per_machine_first_then_per_user) {
   using enum runtime_location;
   struct value {
     runtime_location where;
-    const char* folder;
+    const char *folder;
   };
   struct row {
-    const char* what;
+    const char *what;
     std::vector<value> values;
     int chosen;  // index into values; -1: none
   } rows[] = {
@@ -93,11 +93,11 @@ TEST_F(loader_entry, looks_per_machine_first_then_per_user) {
       {"64-bit view and per user", {{machine_64, "m6\\140.0.0.0"}, {user, "u6\\131.0.2903.40"}}, 1},
   };
   runtime_answers(refused);
-  for (const row& r : rows) {
+  for (const row &r : rows) {
     SCOPED_TRACE(r.what);
     runtime_install::clear();
     std::vector<std::wstring> folders;
-    for (const value& v : r.values) {
+    for (const value &v : r.values) {
       folders.push_back(runtime.add_folder(v.folder));
       runtime.set_text(v.where, folders.back());
     }
@@ -121,7 +121,7 @@ TEST_F(loader_entry, looks_per_machine_first_then_per_user) {
 TEST_F(loader_entry, accepts_every_compatible_version_and_value_shape) {
   enum shape { terminated, unterminated, trailing_data, odd_bytes };
   struct row {
-    const char* folder;
+    const char *folder;
     shape data;
   } rows[] = {
       {"131.0.2903.40", unterminated}, {"131.0.2903.41", trailing_data}, {"131.0.2904.0", odd_bytes},
@@ -129,7 +129,7 @@ TEST_F(loader_entry, accepts_every_compatible_version_and_value_shape) {
       {"1000.0.0.0", terminated},      {"0131.00.2903.040", terminated}, {"4294967295.0.0.0", terminated},
   };
   runtime_answers(refused);
-  for (const row& r : rows) {
+  for (const row &r : rows) {
     SCOPED_TRACE(r.folder);
     const std::wstring folder = runtime.add_folder(r.folder);
     std::wstring data = folder;
@@ -146,7 +146,8 @@ TEST_F(loader_entry, accepts_every_compatible_version_and_value_shape) {
     runtime.set_value(runtime_location::machine, REG_SZ, data.data(), bytes);
     f.clear_records();
     EXPECT_EQ(call(), refused);
-    EXPECT_EQ(client_calls(), (std::vector<std::string>{client_line(folder, 0, user_data, options, &handler)}));
+    EXPECT_EQ(client_calls(),
+              (std::vector<std::string>{client_line(folder, 0, user_data, options, &handler)}));
   }
 }
 

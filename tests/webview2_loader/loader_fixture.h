@@ -13,17 +13,17 @@
 #include "runtime_install.h"
 #include "wv2_environment_options.h"
 
-using create_environment_entry = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, IUnknown*, IUnknown*);
+using create_environment_entry = HRESULT(STDAPICALLTYPE *)(PCWSTR, PCWSTR, IUnknown *, IUnknown *);
 
 // An environment-completed handler that counts its calls.
 struct counting_handler final : ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
   LONG refs = 1;
   int calls = 0;
   HRESULT code = E_PENDING;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
   ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs)); }
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code, ICoreWebView2Environment*) override;
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code, ICoreWebView2Environment *) override;
 };
 
 struct loader_fixture {
@@ -34,7 +34,7 @@ struct loader_fixture {
   runtime_install runtime{f.folder + "\\runtimes"};
   HMODULE loader = nullptr;
   create_environment_entry create = nullptr;
-  WV2EnvironmentOptions* options = nullptr;
+  WV2EnvironmentOptions *options = nullptr;
   counting_handler handler;
   std::wstring user_data;  // a folder in the test's own temporary folder
 
@@ -47,8 +47,8 @@ struct loader_fixture {
   std::vector<std::string> client_calls() const;
   // The line the client records when <folder> is asked for an editor with
   // the given objects.
-  static std::string client_line(const std::wstring& folder, int runtime_type, const std::wstring& user_data,
-                                 const void* options, const void* handler);
+  static std::string client_line(const std::wstring &folder, int runtime_type, const std::wstring &user_data,
+                                 const void *options, const void *handler);
   // Whether a client library from anywhere is loaded in this process.
   static bool client_loaded();
 };

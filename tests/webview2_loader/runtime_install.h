@@ -16,7 +16,7 @@ enum class runtime_location { machine, user, machine_64 };
 struct runtime_install {
   explicit runtime_install(std::string base_folder);
   ~runtime_install();
-  runtime_install(const runtime_install&) = delete;
+  runtime_install(const runtime_install &) = delete;
 
   std::string base;  // the folder that holds the version folders
 
@@ -24,14 +24,14 @@ struct runtime_install {
   // (records, then forwards to the stand-in runtime), "no-entry" (a library
   // without the client's export) or "" (the folder stays empty). Returns
   // <base>\<name>.
-  std::wstring add_folder(const std::string& name, const char* client = "client");
+  std::wstring add_folder(const std::string &name, const char *client = "client");
 
   // The key without the value.
   void add_key(runtime_location where);
   // The value as a string with its terminator.
-  void set_text(runtime_location where, const std::wstring& text);
+  void set_text(runtime_location where, const std::wstring &text);
   // The value with any type and exactly these bytes.
-  void set_value(runtime_location where, DWORD type, const void* data, DWORD bytes);
+  void set_value(runtime_location where, DWORD type, const void *data, DWORD bytes);
 
   // Removes the key from every location it was written to.
   static void clear();
@@ -41,4 +41,4 @@ struct runtime_install {
 
 // The test's build-tree paths under Wine: drive Z:, backslashes.
 std::string wine_path(std::string unix_path);
-std::wstring wide_of(const std::string& text);
+std::wstring wide_of(const std::string &text);

@@ -17,16 +17,16 @@ namespace {
 
 HMODULE self = nullptr;
 
-using create_environment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, IUnknown*, IUnknown*);
+using create_environment = HRESULT(STDAPICALLTYPE *)(PCWSTR, PCWSTR, IUnknown *, IUnknown *);
 
-void record(const char* format, ...) {
+void record(const char *format, ...) {
   va_list args;
   va_start(args, format);
   standin_probe_record(standin_probe_from_environment(), nullptr, format, args);
   va_end(args);
 }
 
-void utf8(const wchar_t* text, char* out, int size) {
+void utf8(const wchar_t *text, char *out, int size) {
   if (!text) {
     snprintf(out, static_cast<size_t>(size), "(null)");
     return;
@@ -36,8 +36,10 @@ void utf8(const wchar_t* text, char* out, int size) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options, IUnknown* handler) {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(bool check_running_instance, int runtime_type,
+                                                PCWSTR user_data_folder, IUnknown *options,
+                                                IUnknown *handler) {
   wchar_t path[MAX_PATH];
   DWORD chars = GetModuleFileNameW(self, path, MAX_PATH);
   if (chars == 0 || chars >= MAX_PATH) return E_UNEXPECTED;
@@ -45,13 +47,13 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   utf8(path, own, sizeof own);
   utf8(user_data_folder, data, sizeof data);
   record("client %s %d %d %s %p %p", own, check_running_instance ? 1 : 0, runtime_type, data,
-         static_cast<void*>(options), static_cast<void*>(handler));
+         static_cast<void *>(options), static_cast<void *>(handler));
 
-  wchar_t* name = wcsrchr(path, L'\\');
+  wchar_t *name = wcsrchr(path, L'\\');
   if (!name || static_cast<size_t>(name - path) + 21 >= MAX_PATH) return E_UNEXPECTED;
   wcscpy(name, L"\\standin_runtime.dll");
   HMODULE runtime = LoadLibraryW(path);
-  auto entry = runtime ? reinterpret_cast<create_environment>(reinterpret_cast<void*>(
+  auto entry = runtime ? reinterpret_cast<create_environment>(reinterpret_cast<void *>(
                              GetProcAddress(runtime, "CreateCoreWebView2EnvironmentWithOptions")))
                        : nullptr;
   if (!entry) return E_UNEXPECTED;
@@ -59,7 +61,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   return entry(nullptr, user_data_folder, options, handler);
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void *) {
   if (reason == DLL_PROCESS_ATTACH) self = instance;
   return TRUE;
 }

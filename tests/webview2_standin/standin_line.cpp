@@ -6,7 +6,7 @@
 
 namespace {
 
-void append_unit(std::string& line, unsigned unit) {
+void append_unit(std::string &line, unsigned unit) {
   if (unit == '"' || unit == '\\') {
     line += '\\';
     line += static_cast<char>(unit);
@@ -27,7 +27,7 @@ int hex_digit(char c) {
 }
 
 // One JSON string starting at line[at] (its opening quote); at ends past it.
-bool read_string(const std::string& line, size_t& at, std::wstring& out) {
+bool read_string(const std::string &line, size_t &at, std::wstring &out) {
   if (at >= line.size() || line[at] != '"') return false;
   for (++at; at < line.size(); ++at) {
     char c = line[at];
@@ -60,8 +60,7 @@ bool read_string(const std::string& line, size_t& at, std::wstring& out) {
         out += static_cast<wchar_t>(unit);
         break;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
   return false;
@@ -69,20 +68,21 @@ bool read_string(const std::string& line, size_t& at, std::wstring& out) {
 
 }  // namespace
 
-void standin_line_append(std::string& line, const wchar_t* text, size_t chars) {
+void standin_line_append(std::string &line, const wchar_t *text, size_t chars) {
   line += '"';
   for (size_t i = 0; i < chars; ++i) append_unit(line, static_cast<unsigned>(text[i]));
   line += '"';
 }
 
-void standin_line_append_utf8(std::string& line, const std::string& text) {
+void standin_line_append_utf8(std::string &line, const std::string &text) {
   int chars = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(chars > 0 ? chars : 0), L'\0');
-  if (chars > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), chars);
+  if (chars > 0)
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), chars);
   standin_line_append(line, wide.data(), wide.size());
 }
 
-std::string standin_line_of(const std::vector<std::string>& items) {
+std::string standin_line_of(const std::vector<std::string> &items) {
   std::string line = "[";
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) line += ',';
@@ -91,7 +91,7 @@ std::string standin_line_of(const std::vector<std::string>& items) {
   return line + "]\n";
 }
 
-bool standin_line_read(const std::string& line, std::vector<std::wstring>& items) {
+bool standin_line_read(const std::string &line, std::vector<std::wstring> &items) {
   items.clear();
   size_t at = 0;
   if (line.empty() || line[at++] != '[') return false;
@@ -105,10 +105,12 @@ bool standin_line_read(const std::string& line, std::vector<std::wstring>& items
   }
 }
 
-std::string standin_line_utf8(const std::wstring& text) {
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+std::string standin_line_utf8(const std::wstring &text) {
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                  nullptr);
   std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
   if (bytes > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), bytes, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), bytes, nullptr,
+                        nullptr);
   return out;
 }

@@ -8,13 +8,13 @@
 #include <vector>
 
 // Appends text (UTF-16 units) as one JSON string.
-void standin_line_append(std::string& line, const wchar_t* text, size_t chars);
+void standin_line_append(std::string &line, const wchar_t *text, size_t chars);
 // The same for UTF-8 text; its code points are written as UTF-16 escapes.
-void standin_line_append_utf8(std::string& line, const std::string& text);
+void standin_line_append_utf8(std::string &line, const std::string &text);
 // A whole line for a list of UTF-8 strings, newline included.
-std::string standin_line_of(const std::vector<std::string>& items);
+std::string standin_line_of(const std::vector<std::string> &items);
 
 // Reads a line written by the rules above (the newline already cut); false
 // for anything else.
-bool standin_line_read(const std::string& line, std::vector<std::wstring>& items);
-std::string standin_line_utf8(const std::wstring& text);
+bool standin_line_read(const std::string &line, std::vector<std::wstring> &items);
+std::string standin_line_utf8(const std::wstring &text);

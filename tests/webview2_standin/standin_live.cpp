@@ -20,7 +20,7 @@ struct standin_live {
 
 namespace {
 
-bool send_line(standin_live* live, const std::string& line) {
+bool send_line(standin_live *live, const std::string &line) {
   size_t sent = 0;
   while (sent < line.size()) {
     int n = send(live->socket, line.data() + sent, static_cast<int>(line.size() - sent), 0);
@@ -30,11 +30,11 @@ bool send_line(standin_live* live, const std::string& line) {
   return true;
 }
 
-void send_items(standin_live* live, const char* kind, const std::vector<std::wstring>& texts) {
+void send_items(standin_live *live, const char *kind, const std::vector<std::wstring> &texts) {
   std::string line = "[\"";
   line += kind;
   line += '"';
-  for (const std::wstring& text : texts) {
+  for (const std::wstring &text : texts) {
     line += ',';
     standin_line_append(line, text.data(), text.size());
   }
@@ -43,9 +43,10 @@ void send_items(standin_live* live, const char* kind, const std::vector<std::wst
 }
 
 // What the page posted: a string, or any other value as its JSON.
-void take_line(standin_live* live, const std::string& line) {
+void take_line(standin_live *live, const std::string &line) {
   std::vector<std::wstring> items;
-  if (!standin_line_read(line, items) || items.size() != 2 || (items[0] != L"message" && items[0] != L"json")) {
+  if (!standin_line_read(line, items) || items.size() != 2 ||
+      (items[0] != L"message" && items[0] != L"json")) {
     standin_record(live->window, "live bad line");
     return;
   }
@@ -53,8 +54,8 @@ void take_line(standin_live* live, const std::string& line) {
     standin_record(live->window, "live message dropped");
 }
 
-DWORD WINAPI read_lines(void* parameter) {
-  auto* live = static_cast<standin_live*>(parameter);
+DWORD WINAPI read_lines(void *parameter) {
+  auto *live = static_cast<standin_live *>(parameter);
   std::string pending;
   char buffer[4096];
   for (;;) {
@@ -68,12 +69,12 @@ DWORD WINAPI read_lines(void* parameter) {
 }
 
 // Wine gives the Unix path of a Windows one, so the bridge can load the file.
-std::wstring unix_path_of(const wchar_t* path) {
-  using unix_name_fn = char* (*)(const wchar_t*);
+std::wstring unix_path_of(const wchar_t *path) {
+  using unix_name_fn = char *(*)(const wchar_t *);
   auto unix_name = reinterpret_cast<unix_name_fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (!unix_name || !path) return L"";
-  char* name = unix_name(path);
+  char *name = unix_name(path);
   if (!name) return L"";
   int chars = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
   std::wstring out(static_cast<size_t>(chars > 1 ? chars - 1 : 0), L'\0');
@@ -86,13 +87,13 @@ std::wstring unix_path_of(const wchar_t* path) {
 
 bool standin_live_wanted() { return GetEnvironmentVariableA(standin_live_variable, nullptr, 0) > 0; }
 
-standin_live* standin_live_open(HWND window) {
+standin_live *standin_live_open(HWND window) {
   char port[16];
   DWORD chars = GetEnvironmentVariableA(standin_live_variable, port, sizeof port);
   if (!chars || chars >= sizeof port) return nullptr;
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data)) return nullptr;
-  auto* live = new (std::nothrow) standin_live;
+  auto *live = new (std::nothrow) standin_live;
   if (!live) {
     WSACleanup();
     return nullptr;
@@ -105,8 +106,9 @@ standin_live* standin_live_open(HWND window) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   BOOL no_delay = TRUE;
   if (live->socket == INVALID_SOCKET ||
-      connect(live->socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      setsockopt(live->socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay), sizeof no_delay)) {
+      connect(live->socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+      setsockopt(live->socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&no_delay),
+                 sizeof no_delay)) {
     standin_record(window, "live connect failed");
     if (live->socket != INVALID_SOCKET) closesocket(live->socket);
     delete live;
@@ -128,17 +130,18 @@ standin_live* standin_live_open(HWND window) {
   return live;
 }
 
-void standin_live_navigate(standin_live* live, const wchar_t* uri) {
+void standin_live_navigate(standin_live *live, const wchar_t *uri) {
   send_items(live, "navigate", {uri ? uri : L"", unix_path_of(uri)});
 }
 
-void standin_live_bounds(standin_live* live, const RECT& bounds) {
-  send_items(live, "bounds", {std::to_wstring(bounds.right - bounds.left), std::to_wstring(bounds.bottom - bounds.top)});
+void standin_live_bounds(standin_live *live, const RECT &bounds) {
+  send_items(live, "bounds",
+             {std::to_wstring(bounds.right - bounds.left), std::to_wstring(bounds.bottom - bounds.top)});
 }
 
-void standin_live_post(standin_live* live, const wchar_t* text) { send_items(live, "post", {text}); }
+void standin_live_post(standin_live *live, const wchar_t *text) { send_items(live, "post", {text}); }
 
-void standin_live_close(standin_live*& live) {
+void standin_live_close(standin_live *&live) {
   if (!live) return;
   // The bridge sees the end of the stream and closes the page; the reader
   // sees it too and ends.

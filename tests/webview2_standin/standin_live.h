@@ -17,11 +17,11 @@ bool standin_live_wanted();
 // [editor thread] Connects the browser created in window; null when the
 // bridge cannot be reached. Page messages arrive as injected web messages
 // for that window, from the link's own reader thread.
-standin_live* standin_live_open(HWND window);
+standin_live *standin_live_open(HWND window);
 // [editor thread] What the editor asks of the browser.
-void standin_live_navigate(standin_live* live, const wchar_t* uri);
-void standin_live_bounds(standin_live* live, const RECT& bounds);
-void standin_live_post(standin_live* live, const wchar_t* text);
+void standin_live_navigate(standin_live *live, const wchar_t *uri);
+void standin_live_bounds(standin_live *live, const RECT &bounds);
+void standin_live_post(standin_live *live, const wchar_t *text);
 // [editor thread] Ends the link and waits for its reader thread; live
 // becomes null. Null does nothing.
-void standin_live_close(standin_live*& live);
+void standin_live_close(standin_live *&live);

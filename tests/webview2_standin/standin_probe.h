@@ -46,15 +46,15 @@ struct standin_probe {
   // Set by the test. Called on any thread for every call the runtime sees,
   // with the window the browser was created in (null before that) and a
   // UTF-8 line such as "put_IsVisible 1" or "post s 00000000 42480000".
-  void* context;
-  void (*record)(standin_probe* probe, HWND browser_window, const char* entry);
+  void *context;
+  void (*record)(standin_probe *probe, HWND browser_window, const char *entry);
 
   // Set by the stand-in when it loads; valid while it stays loaded. Each
   // queues an event for the browser created in browser_window, delivered
   // through that thread's message loop; false when there is no such browser.
-  bool (*inject_message)(HWND browser_window, const wchar_t* text, size_t chars, bool as_string);
-  bool (*inject_navigation)(HWND browser_window, const wchar_t* uri);
-  bool (*inject_new_window)(HWND browser_window, const wchar_t* uri);
+  bool (*inject_message)(HWND browser_window, const wchar_t *text, size_t chars, bool as_string);
+  bool (*inject_navigation)(HWND browser_window, const wchar_t *uri);
+  bool (*inject_new_window)(HWND browser_window, const wchar_t *uri);
 
   // Kept by the stand-in: times loaded less times unloaded, its COM objects
   // alive, and the references it holds on the editor's handler.
@@ -67,16 +67,17 @@ inline constexpr char standin_probe_variable[] = "SKARROW_STANDIN_PROBE";
 
 // The probe whose address the test put into the environment, or null when
 // there is none.
-inline standin_probe* standin_probe_from_environment() {
+inline standin_probe *standin_probe_from_environment() {
   char address[32];
   DWORD chars = GetEnvironmentVariableA(standin_probe_variable, address, sizeof address);
   if (chars == 0 || chars >= sizeof address) return nullptr;
-  return reinterpret_cast<standin_probe*>(static_cast<uintptr_t>(strtoull(address, nullptr, 16)));
+  return reinterpret_cast<standin_probe *>(static_cast<uintptr_t>(strtoull(address, nullptr, 16)));
 }
 
 // One line for the probe's record callback, formatted as by printf (at most
 // 2,047 bytes); nothing without a probe or a callback.
-inline void standin_probe_record(standin_probe* probe, HWND browser_window, const char* format, va_list args) {
+inline void standin_probe_record(standin_probe *probe, HWND browser_window, const char *format,
+                                 va_list args) {
   if (!probe || !probe->record) return;
   char line[2048];
   vsnprintf(line, sizeof line, format, args);

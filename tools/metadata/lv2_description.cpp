@@ -13,7 +13,9 @@ static_assert(int(lv2_port_first_control) + int(parameter_bypass) == int(lv2_por
 
 // The port's symbol: the parameter's key, except bypass, which the port
 // carries in the opposite sense.
-std::string port_symbol(int index) { return index == parameter_bypass ? "enabled" : parameter_table[index].key; }
+std::string port_symbol(int index) {
+  return index == parameter_bypass ? "enabled" : parameter_table[index].key;
+}
 
 // "1.0" rather than "1": lilv hands an integer literal to hosts as atom:Int.
 std::string decimal(float value) {
@@ -72,7 +74,8 @@ std::string lv2_control_ports() {
     const parameter_info &p = parameter_table[i];
     if (i > 0) out += " ,\n";
     out += "\t[\n";
-    if (i == parameter_bypass) out += "\t\t# Enabled sense: 1 runs the effect; hosts show it as their bypass.\n";
+    if (i == parameter_bypass)
+      out += "\t\t# Enabled sense: 1 runs the effect; hosts show it as their bypass.\n";
     out += "\t\ta lv2:ControlPort ,\n\t\t\tlv2:InputPort ;\n";
     out += "\t\tlv2:index " + std::to_string(lv2_port_first_control + i) + " ;\n";
     out += "\t\tlv2:symbol " + quoted(port_symbol(i)) + " ;\n";
@@ -95,11 +98,11 @@ std::string lv2_control_ports() {
 }
 
 std::string lv2_presets_turtle(const std::string &plugin_uri, const std::string &file_name) {
-  std::string out =
-      "# " + file_name + ": the factory presets, generated from the one preset table.\n"
-      "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-      "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-      "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+  std::string out = "# " + file_name +
+                    ": the factory presets, generated from the one preset table.\n"
+                    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
   for (int n = 0; n < factory_preset_count; ++n) {
     const factory_preset &preset = factory_presets[n];
     out += '\n';

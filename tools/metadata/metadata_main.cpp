@@ -39,14 +39,16 @@ bool presets_valid() {
   for (int n = 0; n < factory_preset_count; ++n) {
     const factory_preset &p = factory_presets[n];
     const size_t length = std::strlen(p.name);
-    if (length == 0 || length > 16) return fail(std::string("preset name empty or over 16 characters: ") + p.name);
+    if (length == 0 || length > 16)
+      return fail(std::string("preset name empty or over 16 characters: ") + p.name);
     for (const char *c = p.name; *c; ++c) {
       const bool word = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9');
       if (!word && !(*c == ' ' && c != p.name && c[1] && c[1] != ' '))
         return fail(std::string("preset name must be words of letters and digits: ") + p.name);
     }
     for (int m = 0; m < n; ++m) {
-      if (strcasecmp(factory_presets[m].name, p.name) == 0) return fail(std::string("two presets named ") + p.name);
+      if (strcasecmp(factory_presets[m].name, p.name) == 0)
+        return fail(std::string("two presets named ") + p.name);
       // The page names a preset by its values.
       if (std::memcmp(factory_presets[m].values, p.values, sizeof p.values) == 0)
         return fail(std::string(p.name) + " has the values of " + factory_presets[m].name);
@@ -54,7 +56,8 @@ bool presets_valid() {
     for (int i = 0; i < parameter_count; ++i) {
       const parameter_info &info = parameter_table[i];
       const float v = p.values[i];
-      const bool in_range = std::isfinite(v) && v >= info.min && v <= info.max && (!info.toggle || v == 0 || v == 1);
+      const bool in_range =
+          std::isfinite(v) && v >= info.min && v <= info.max && (!info.toggle || v == 0 || v == 1);
       if (!in_range) return fail(std::string(p.name) + ": " + info.key + " out of range");
       if (n == 0 && v != float(info.default_value)) return fail("the first preset must hold the defaults");
     }
@@ -67,7 +70,8 @@ bool parameter_texts_plain() {
   for (const parameter_info &p : parameter_table) {
     for (const char *text : {p.title, p.units}) {
       for (const char *c = text; *c; ++c) {
-        if (*c == '"' || *c == '\\' || static_cast<unsigned char>(*c) < 0x20 || static_cast<unsigned char>(*c) > 0x7e)
+        if (*c == '"' || *c == '\\' || static_cast<unsigned char>(*c) < 0x20 ||
+            static_cast<unsigned char>(*c) > 0x7e)
           return fail(std::string("parameter text needs escaping: ") + text);
       }
     }
@@ -96,21 +100,23 @@ bool write(const char *out_path, const std::string &content) {
 
 bool run(int argc, char **argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "lv2-plugin" && argc == 4) return fill(argv[2], argv[3], {{"%%control_ports%%", lv2_control_ports()}});
+  if (command == "lv2-plugin" && argc == 4)
+    return fill(argv[2], argv[3], {{"%%control_ports%%", lv2_control_ports()}});
   if (!presets_valid()) return false;
   if (command == "lv2-manifest" && argc == 5)
     return fill(argv[2], argv[3], {{"%%presets%%", lv2_presets_manifest(argv[4], presets_file_name)}});
-  if (command == "lv2-presets" && argc == 4) return write(argv[2], lv2_presets_turtle(argv[3], presets_file_name));
+  if (command == "lv2-presets" && argc == 4)
+    return write(argv[2], lv2_presets_turtle(argv[3], presets_file_name));
   if (command == "moduleinfo" && argc == 4) return write(argv[2], moduleinfo_json(argv[3]));
   if (command == "page" && argc == 4) {
-    return parameter_texts_plain() &&
-           fill(argv[2], argv[3],
-                {{"%%version%%", skarrow_version_text},
-                 {"%%parameters%%", page_parameters_literal()},
-                 {"%%factory_presets%%", page_presets_literal()}});
+    return parameter_texts_plain() && fill(argv[2], argv[3],
+                                           {{"%%version%%", skarrow_version_text},
+                                            {"%%parameters%%", page_parameters_literal()},
+                                            {"%%factory_presets%%", page_presets_literal()}});
   }
-  return fail("usage: lv2-plugin TEMPLATE OUT | lv2-manifest TEMPLATE OUT URI | lv2-presets OUT URI | "
-              "moduleinfo OUT MODULE_NAME | page TEMPLATE OUT");
+  return fail(
+      "usage: lv2-plugin TEMPLATE OUT | lv2-manifest TEMPLATE OUT URI | lv2-presets OUT URI | "
+      "moduleinfo OUT MODULE_NAME | page TEMPLATE OUT");
 }
 
 }  // namespace

@@ -9,9 +9,9 @@ std::string page_parameters_literal() {
     const parameter_info &p = parameter_table[i];
     // Titles and units are plain ASCII without quotes (checked before
     // generating), so they need no escaping.
-    out += "    { title: \"" + std::string(p.title) + "\", unit: \"" + p.units + "\", min: " +
-           text_float(float(p.min)) + ", max: " + text_float(float(p.max)) + ", default: " +
-           text_float(float(p.default_value)) + (p.toggle ? ", toggle: true" : "") + " },\n";
+    out += "    { title: \"" + std::string(p.title) + "\", unit: \"" + p.units +
+           "\", min: " + text_float(float(p.min)) + ", max: " + text_float(float(p.max)) +
+           ", default: " + text_float(float(p.default_value)) + (p.toggle ? ", toggle: true" : "") + " },\n";
   }
   return out + "  ]";
 }
