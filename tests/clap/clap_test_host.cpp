@@ -203,7 +203,7 @@ test_istream::test_istream(std::vector<uint8_t> data, size_t chunk_) : bytes(std
     auto *t = static_cast<test_istream *>(s->ctx);
     if (t->position >= t->fail_after) return -1;
     const size_t n = std::min<uint64_t>({size, t->chunk, t->bytes.size() - t->position});
-    std::memcpy(buffer, t->bytes.data() + t->position, n);
+    if (n) std::memcpy(buffer, t->bytes.data() + t->position, n);  // an empty blob has no data()
     t->position += n;
     return int64_t(n);
   };
