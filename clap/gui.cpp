@@ -27,13 +27,13 @@ void gesture(void *context, uint32_t index, float value, bool begin, bool end) {
   if (index >= uint32_t(parameter_count)) return;
   const uint8_t i = uint8_t(index);
   if (begin) {
-    if (s->open_gestures & (1u << i)) return;  // already held
-    s->open_gestures |= 1u << i;
+    if (editor_gestures_held(&s->gestures, i)) return;
+    editor_gestures_began(&s->gestures, i);
     page_link_push_gesture(&s->page, {page_gesture_begin, i, 0});
   }
   page_link_push_gesture(&s->page, {page_gesture_value, i, value});
-  if (end && (s->open_gestures & (1u << i))) {
-    s->open_gestures &= ~(1u << i);
+  if (end && editor_gestures_held(&s->gestures, i)) {
+    editor_gestures_ended(&s->gestures, i);
     page_link_push_gesture(&s->page, {page_gesture_end, i, 0});
   }
   ask_flush(s);
@@ -65,10 +65,11 @@ bool create(const clap_plugin *plugin, const char *api, bool is_floating) {
 // [main-thread] Every gesture the page still holds ends before the editor goes.
 void destroy(const clap_plugin *plugin) {
   clap_instance *s = from(plugin);
-  for (uint8_t i = 0; i < parameter_count; ++i)
-    if (s->open_gestures & (1u << i)) page_link_push_gesture(&s->page, {page_gesture_end, i, 0});
-  if (s->open_gestures) ask_flush(s);
-  s->open_gestures = 0;
+  const bool held = s->gestures.open != 0;
+  editor_gestures_end_all(&s->gestures, [s](uint32_t i) {
+    page_link_push_gesture(&s->page, {page_gesture_end, uint8_t(i), 0});
+  });
+  if (held) ask_flush(s);
   if (s->editor) {
     std::atomic_ref<uint8_t>(s->page.editor_open).store(0, std::memory_order_release);
     clap_editor_close(s->editor);

@@ -10,6 +10,7 @@
 #include "abi_thread_check.h"
 #include "engine/engine.h"
 #include "handover/values_handover.h"
+#include "editor_gestures.h"
 #include "page_link.h"
 
 struct clap_editor;
@@ -31,8 +32,8 @@ struct clap_instance {
   // [main-thread] The gui extension's state.
   uint8_t gui_created;
   uint32_t gui_width, gui_height;
-  uint32_t open_gestures;  // bit per parameter the page holds
-  clap_editor *editor;     // between set_parent and destroy
+  editor_gestures gestures;  // those the page holds
+  clap_editor *editor;       // between set_parent and destroy
 };
 
 inline clap_instance *clap_instance_of(const clap_plugin *plugin) {

@@ -20,6 +20,11 @@ inline void editor_gestures_ended(editor_gestures *g, uint32_t index) {
   if (index < editor_gestures_max) g->open &= ~(uint64_t(1) << index);
 }
 
+// [main thread]
+inline bool editor_gestures_held(const editor_gestures *g, uint32_t index) {
+  return index < editor_gestures_max && (g->open >> index & 1);
+}
+
 // [main thread] Calls end(index) for every open gesture, lowest index first.
 // They are forgotten first, so a host that calls back in ends none twice.
 template <class End>
