@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "cpu_features.h"
 #include "fast_math.h"
 #include "smoother.h"
+#include "stage_group.h"
 
 constexpr float clip_rail_high = 3.92f;  // output rails, V
 constexpr float clip_rail_low = -3.12f;
@@ -60,12 +60,6 @@ struct clip_state {
   pow2_guess guess;
 };
 
-// The coefficients one step's solve reads.
-struct clip_coefficients {
-  float k, g1, C1, C2, a_leg, b_leg, r_fb, x_gain, d_scale, d_arg, d_base;
-  float r_rail, e_leg, e_c2, off_hi, off_lo, rd_scale, rd_arg, rd_base;
-};
-
 // Prepared coefficients (stage_slots), one array per coefficient.
 struct clip_batch {
   float k[stage_slots], g1[stage_slots], C1[stage_slots], C2[stage_slots], a_leg[stage_slots];
@@ -78,7 +72,7 @@ struct clip_batch {
 struct clip_pipeline {
   uint32_t count;  // steps in the group, 1 to stage_group
   uint32_t first;  // its first slot in the batch
-  bool moving;     // false: the stage had settled, its coefficients are in stage_still_slot
+  bool moving;     // false: the stage had settled, its coefficients fill the group's slots
   float C1[stage_group + 1], C2[stage_group + 1];  // from index 1; index 0: the step before the group
   float R[stage_group], Q[stage_group], w[stage_group], t[stage_group], sn[stage_group], cs[stage_group];
   float g2[stage_group];
@@ -86,7 +80,14 @@ struct clip_pipeline {
 
 constexpr int clip_phases = 8;
 
-[[gnu::always_inline]] inline clip_coefficients clip_batch_at(const clip_batch &b, uint32_t i) {
+// The coefficients of one step in a batch, for the solve to read each where
+// it needs it.
+struct clip_batch_slot {
+  const float &k, &g1, &C1, &C2, &a_leg, &b_leg, &r_fb, &x_gain, &d_scale, &d_arg;
+  const float &d_base, &r_rail, &e_leg, &e_c2, &off_hi, &off_lo, &rd_scale, &rd_arg, &rd_base;
+};
+
+[[gnu::always_inline]] inline clip_batch_slot clip_batch_at(const clip_batch &b, uint32_t i) {
   return {b.k[i],      b.g1[i],      b.C1[i],       b.C2[i],     b.a_leg[i],  b.b_leg[i], b.r_fb[i],
           b.x_gain[i], b.d_scale[i], b.d_arg[i],    b.d_base[i], b.r_rail[i], b.e_leg[i], b.e_c2[i],
           b.off_hi[i], b.off_lo[i],  b.rd_scale[i], b.rd_arg[i], b.rd_base[i]};
@@ -101,11 +102,6 @@ void clip_stage_reset(clip_stage *s, clip_state *state);
 void clip_stage_advance(clip_stage *s);
 // Runs count samples in place, one step each.
 void clip_stage_process(clip_stage *s, clip_state *state, float *samples, uint32_t count);
-// Phase 0 to clip_phases − 1 of preparing the group p describes (count and
-// first set before phase 0): together they leave the stage as count
-// clip_stage_advance calls would and the group's coefficients in b, computed
-// with code for isa (the same bits from each).
-void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b, int phase, vector_isa isa);
 
 // a·fast_sign(d) for a = d·c with c > 0, the same bits in every case: the
 // product by 1, -1 or +0 flips the sign of a exactly when d is below zero (a
@@ -125,7 +121,7 @@ inline float clip_times_sign_of(float a, float d) {
 // The closed-form solve of one step with the current coefficients. c may be a
 // local copy of the stage, so that the samples written meanwhile cannot alias
 // its coefficients. fast_omega returns arguments of 1e9 and more unchanged.
-// C: a clip_stage or clip_coefficients.
+// C: a clip_stage or clip_batch_slot.
 template <typename C>
 [[gnu::always_inline]] inline float clip_stage_solve(const C &c, clip_state &st, float x) {
   const float k = c.k;

@@ -1,7 +1,9 @@
 #include "oversampled_chain.h"
 
+#include "clip_stage_prepare.h"
 #include "engine.h"
 #include "recompute.h"
+#include "tone_stage_prepare.h"
 #include "wavefront.h"
 
 // The clipping stage is one long chain of dependent operations per sample:
@@ -14,11 +16,13 @@ namespace {
 
 constexpr uint32_t lag = resampler_sections - 1;  // a wavefront's delay, in steps
 
-// Clipping stage, heat gain and tone stage for one oversampled sample. Once
-// both stages have settled, their coefficients come from local copies that the
-// samples written meanwhile cannot alias. Before, the stages prepare their
-// coefficients a group of steps ahead (stage_group): while the steps of one
-// group are solved, each step runs one phase of preparing the next group.
+// Clipping stage, heat gain and tone stage for one oversampled sample, the
+// steps taken in groups (stage_group.h): begin_group before the steps of the
+// group that begins at a step, step for each of its steps with its lane.
+// Once both stages have settled, their coefficients come from local copies
+// that the samples written meanwhile cannot alias. Before, the stages prepare
+// their coefficients a group ahead: while the steps of one group are solved,
+// each runs one phase of preparing the next group.
 template <bool settled>
 struct stage_chain;
 
@@ -44,7 +48,9 @@ struct stage_chain<true> {
     e->heat_gain_smoother = heat;
   }
 
-  [[gnu::always_inline]] float operator()(float u) {
+  [[gnu::always_inline]] void begin_group(uint32_t) {}
+
+  [[gnu::always_inline]] float step(uint32_t, float u) {
     float o = clip_stage_solve(clip, clip_st, u);
     float h = smoother_next(&heat);
     return tone_stage_solve(tone, tone_st, h * o);
@@ -58,24 +64,16 @@ struct stage_chain<false> {
   tone_state tone_st;
   smoother heat;
   const uint32_t steps;  // in this run
-  uint32_t step = 0;
-  vector_isa isa;                       // of the coefficient phases
-  bool clip_moving[2], tone_moving[2];  // by group parity
+  uint32_t base = 0;     // the slot of the group's first step
+  bool preparing;        // a group after this one
   clip_pipeline clip_pipe;
   tone_pipeline tone_pipe;
   clip_batch clip;
   tone_batch tone;
 
-  stage_chain(engine *en, uint32_t n)
-      : e(en),
-        clip_st(en->clip_state),
-        tone_st(en->tone_state),
-        heat(en->heat_gain_smoother),
-        steps(n),
-        isa(!en->use_avx   ? vector_isa::sse2
-            : en->use_avx2 ? vector_isa::avx2
-                           : vector_isa::avx) {
-    begin_group(0);
+  [[gnu::always_inline]] stage_chain(engine *en, uint32_t n)
+      : e(en), clip_st(en->clip_state), tone_st(en->tone_state), heat(en->heat_gain_smoother), steps(n) {
+    start_pipelines(0);
     for (int phase = 0; phase < clip_phases; ++phase) prepare(phase);
   }
   ~stage_chain() {
@@ -84,46 +82,69 @@ struct stage_chain<false> {
     e->heat_gain_smoother = heat;
   }
 
-  void begin_group(uint32_t first_step) {
+  // The groups take the two halves of the batches in turn.
+  [[gnu::always_inline]] void start_pipelines(uint32_t first_step) {
     const uint32_t rest = steps - first_step, count = rest < stage_group ? rest : stage_group;
     const uint32_t first = (first_step / stage_group) % 2 * stage_group;
     clip_pipe.count = tone_pipe.count = count;
     clip_pipe.first = tone_pipe.first = first;
   }
 
-  void prepare(int phase) {
+  [[gnu::always_inline]] void prepare(int phase) {
     static_assert(tone_phases <= clip_phases && clip_phases == int(stage_group), "a phase a step");
-    clip_stage_prepare(&e->clip_stage, &clip_pipe, &clip, phase, isa);
-    if (phase < tone_phases) tone_stage_prepare(&e->tone_stage, &tone_pipe, &tone, phase, isa);
-    if (phase == 0) {
-      clip_moving[clip_pipe.first != 0] = clip_pipe.moving;
-      tone_moving[tone_pipe.first != 0] = tone_pipe.moving;
-    }
+    clip_stage_prepare(&e->clip_stage, &clip_pipe, &clip, phase);
+    if (phase < tone_phases) tone_stage_prepare(&e->tone_stage, &tone_pipe, &tone, phase);
   }
 
-  [[gnu::always_inline]] float operator()(float u) {
-    const uint32_t lane = step % stage_group, parity = step / stage_group % 2;
-    const uint32_t slot = parity * stage_group + lane;
-    const uint32_t clip_slot = clip_moving[parity] ? slot : stage_still_slot;
-    const uint32_t tone_slot = tone_moving[parity] ? slot : stage_still_slot;
-    // One phase of the next group's preparation, if there is one.
-    const uint32_t next = step - lane + stage_group;
-    if (next < steps) {
-      if (lane == 0) begin_group(next);
-      prepare(int(lane));
-    }
-    ++step;
-    float o = clip_stage_solve(clip_batch_at(clip, clip_slot), clip_st, u);
+  [[gnu::always_inline]] void begin_group(uint32_t first) {
+    base = first / stage_group % 2 * stage_group;
+    preparing = first + stage_group < steps;
+    if (preparing) start_pipelines(first + stage_group);
+  }
+
+  [[gnu::always_inline]] float step(uint32_t lane, float u) {
+    if (preparing) prepare(int(lane));
+    float o = clip_stage_solve(clip_batch_at(clip, base + lane), clip_st, u);
     float h = smoother_next(&heat);
-    return tone_stage_solve(tone_batch_at(tone, tone_slot), tone_st, h * o);
+    return tone_stage_solve(tone_batch_at(tone, base + lane), tone_st, h * o);
   }
 };
+
+// Runs step(j, lane) for the stage steps j of a run of n, moving in groups,
+// each whole group unrolled so that each step's lane and phase are known
+// where it is compiled, or settled in one plain loop (lane unused), which
+// measures faster there. edge_step for the steps before first_full and from
+// last_full on, full_step for those between.
+template <bool settled, typename Stages, typename Edge, typename Full>
+[[gnu::always_inline]] inline void stage_steps(Stages &stages, uint32_t n, uint32_t first_full,
+                                               uint32_t last_full, Edge edge_step, Full full_step) {
+  if (settled) {
+    uint32_t j = 0;
+    for (; j < first_full; ++j) edge_step(j, 0);
+    for (; j < last_full; ++j) full_step(j, 0);
+    for (; j < n; ++j) edge_step(j, 0);
+    return;
+  }
+  for (uint32_t first = 0; first < n; first += stage_group) {
+    stages.begin_group(first);
+    if (first >= first_full && first + stage_group <= last_full) {
+#pragma GCC unroll 8
+      for (uint32_t lane = 0; lane < stage_group; ++lane) full_step(first + lane, lane);
+    } else {
+      const uint32_t count = n - first < stage_group ? n - first : stage_group;
+      for (uint32_t lane = 0; lane < count; ++lane) edge_step(first + lane, lane);
+    }
+  }
+}
 
 // At the base rate: the stages alone, interleaved.
 template <bool settled>
 [[gnu::always_inline]] inline void stages_only(engine *e, float *x, uint32_t n) {
   stage_chain<settled> stages(e, n);
-  for (uint32_t j = 0; j < n; ++j) x[j] = stages(x[j]);
+  auto step = [&](uint32_t j, uint32_t lane) __attribute__((always_inline)) {
+    x[j] = stages.step(lane, x[j]);
+  };
+  stage_steps<settled>(stages, n, 0, n, step, step);
 }
 
 // Oversampled: step s feeds sample s into the upsampling wavefront, runs the
@@ -140,16 +161,25 @@ template <typename Front, bool settled>
   wavefront_load(down, &e->downsampler, &e->downsampler_state);
   {
     stage_chain<settled> stages(e, N);
-    uint32_t s = 0;
-    for (; s < lag; ++s) wavefront_step_sections(up, x[s], 0, int32_t(s));
-    for (; s < 2 * lag; ++s)
-      wavefront_step_sections(down, stages(wavefront_step(up, x[s])), 0, int32_t(s - lag));
-    for (; s < N; ++s) x[s - 2 * lag] = wavefront_step(down, stages(wavefront_step(up, x[s])));
-    for (; s < N + lag; ++s) {
-      float u = wavefront_step_sections(up, 0.0f, int32_t(s - N + 1), int32_t(lag));
-      x[s - 2 * lag] = wavefront_step(down, stages(u));
-    }
-    for (; s < N + 2 * lag; ++s) {
+    for (uint32_t s = 0; s < lag; ++s) wavefront_step_sections(up, x[s], 0, int32_t(s));
+    // Stage step j, at wavefront step j + lag: both fronts full from j = lag
+    // to N − lag.
+    auto full_step = [&](uint32_t j, uint32_t lane) __attribute__((always_inline)) {
+      x[j - lag] = wavefront_step(down, stages.step(lane, wavefront_step(up, x[j + lag])));
+    };
+    auto edge_step = [&](uint32_t j, uint32_t lane) __attribute__((always_inline)) {
+      const uint32_t s = j + lag;
+      float u = s < N ? wavefront_step(up, x[s])
+                      : wavefront_step_sections(up, 0.0f, int32_t(s - N + 1), int32_t(lag));
+      float y = stages.step(lane, u);
+      if (j < lag) {
+        wavefront_step_sections(down, y, 0, int32_t(j));
+      } else {
+        x[j - lag] = wavefront_step(down, y);
+      }
+    };
+    stage_steps<settled>(stages, N, lag, N - lag, edge_step, full_step);
+    for (uint32_t s = N + lag; s < N + 2 * lag; ++s) {
       x[s - 2 * lag] = wavefront_step_sections(down, 0.0f, int32_t(s - N - lag + 1), int32_t(lag));
     }
   }
@@ -158,10 +188,11 @@ template <typename Front, bool settled>
   resampler_decimate(&e->downsampler, &e->downsampler_state, x, n, e->chunk_buffer);
 }
 
-// The same code compiled for SSE2 and for AVX (VEX-encoded scalar operations
-// round exactly as SSE2's do; no fused multiply-add is ever enabled). AVX
-// pays only where it carries the wavefronts: without resampling it measures
-// slower. The stages' coefficient phases have AVX code of their own.
+// The same code compiled for SSE2, AVX and AVX2 (VEX-encoded scalar
+// operations round exactly as SSE2's do; no fused multiply-add is ever
+// enabled). Settled, AVX pays only where it carries the wavefronts: without
+// resampling it measures slower. Moving, the coefficient phases are vector
+// code and take the widest instructions there are.
 template <bool settled>
 void run_sse2(engine *e, uint32_t n) {
   if (e->oversampling_ratio < 2) {
@@ -172,8 +203,21 @@ void run_sse2(engine *e, uint32_t n) {
 }
 
 template <bool settled>
-[[gnu::target("avx")]] void run_avx_oversampled(engine *e, uint32_t n) {
-  interleaved<wavefront_wide, settled>(e, n);
+[[gnu::target("avx")]] void run_avx(engine *e, uint32_t n) {
+  if (e->oversampling_ratio < 2) {
+    stages_only<settled>(e, e->chunk_buffer, n);
+  } else {
+    interleaved<wavefront_wide, settled>(e, n);
+  }
+}
+
+template <bool settled>
+[[gnu::target("avx2")]] void run_avx2(engine *e, uint32_t n) {
+  if (e->oversampling_ratio < 2) {
+    stages_only<settled>(e, e->chunk_buffer, n);
+  } else {
+    interleaved<wavefront_wide, settled>(e, n);
+  }
 }
 
 // The straightforward order: each stage over the whole run in turn.
@@ -199,9 +243,11 @@ void oversampled_chain_run(engine *e, uint32_t n) {
     return;
   }
   const bool settled = e->clip_stage.settled && !e->tone_stage.coefficients_stale;
-  if (e->use_avx && ratio >= 2) {
-    settled ? run_avx_oversampled<true>(e, n) : run_avx_oversampled<false>(e, n);
-  } else {
+  if (!e->use_avx) {
     settled ? run_sse2<true>(e, n) : run_sse2<false>(e, n);
+  } else if (settled) {
+    ratio >= 2 ? run_avx<true>(e, n) : run_sse2<true>(e, n);
+  } else {
+    e->use_avx2 ? run_avx2<false>(e, n) : run_avx<false>(e, n);
   }
 }

@@ -6,19 +6,6 @@
 
 #include "fast_math.h"
 
-// While a stage moves, its coefficients are prepared a group of this many
-// steps at a time, one group ahead of the steps being solved: the stage's
-// smoothers run ahead over the group (a short sequential recurrence), then
-// every step's coefficients, which depend only on that step's smoothed values
-// (and the clipping stage's capacitances of the step before), are computed
-// for the whole group at once in vector lanes, in phases spread over the
-// steps of the group before, so that they run beside its solves.
-constexpr uint32_t stage_group = 8;
-// Where prepared coefficients go: two groups in turn, and one entry for a
-// stage that does not move.
-constexpr uint32_t stage_slots = 2 * stage_group + 1;
-constexpr uint32_t stage_still_slot = 2 * stage_group;
-
 // Cutoff, threshold and pole, shared by every value smoothed with them.
 struct smoother_settings {
   float cutoff;     // Hz

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "cpu_features.h"
 #include "smoother.h"
+#include "stage_group.h"
 
 struct tone_stage {
   smoother_settings smoothing;
@@ -33,11 +33,6 @@ struct tone_state {
   float s_dw;
 };
 
-// The coefficients one step's solve reads.
-struct tone_coefficients {
-  float k_t, a, b, c, d, e, c_u, c_x, c_h, c_g, out_v, out_u;
-};
-
 // Prepared coefficients (stage_slots), one array per coefficient.
 struct tone_batch {
   float k_t[stage_slots], a[stage_slots], b[stage_slots], c[stage_slots], d[stage_slots], e[stage_slots];
@@ -49,14 +44,20 @@ struct tone_batch {
 struct tone_pipeline {
   uint32_t count;  // steps in the group, 1 to stage_group
   uint32_t first;  // its first slot in the batch
-  bool moving;     // false: the stage had settled, its coefficients are in stage_still_slot
+  bool moving;     // false: the stage had settled, its coefficients fill the group's slots
   float t[stage_group], Ga[stage_group], Gb[stage_group], Gsum[stage_group], g_mid[stage_group];
   float fp[stage_group], w[stage_group], tt[stage_group], sn[stage_group], cs[stage_group];
 };
 
 constexpr int tone_phases = 5;
 
-[[gnu::always_inline]] inline tone_coefficients tone_batch_at(const tone_batch &b, uint32_t i) {
+// The coefficients of one step in a batch, for the solve to read each where
+// it needs it.
+struct tone_batch_slot {
+  const float &k_t, &a, &b, &c, &d, &e, &c_u, &c_x, &c_h, &c_g, &out_v, &out_u;
+};
+
+[[gnu::always_inline]] inline tone_batch_slot tone_batch_at(const tone_batch &b, uint32_t i) {
   return {b.k_t[i], b.a[i],   b.b[i],   b.c[i],   b.d[i],     b.e[i],
           b.c_u[i], b.c_x[i], b.c_h[i], b.c_g[i], b.out_v[i], b.out_u[i]};
 }
@@ -70,11 +71,8 @@ void tone_stage_reset(tone_stage *s, tone_state *state);
 void tone_stage_advance(tone_stage *s);
 // Runs count samples in place, one step each.
 void tone_stage_process(tone_stage *s, tone_state *state, float *samples, uint32_t count);
-// Phase 0 to tone_phases − 1 of preparing the group p describes, as
-// clip_stage_prepare.
-void tone_stage_prepare(tone_stage *s, tone_pipeline *p, tone_batch *b, int phase, vector_isa isa);
 
-// C: a tone_stage or tone_coefficients.
+// C: a tone_stage or tone_batch_slot.
 template <typename C>
 [[gnu::always_inline]] inline float tone_stage_solve(const C &c, tone_state &st, float x) {
   const float k = c.k_t;

@@ -1,0 +1,189 @@
+// Preparing a group of the clipping stage's steps (stage_group.h):
+// compute_coefficients and the component update of clip_stage.cpp lane by
+// lane, one lane a step, with the same operations, in phases that the chain
+// spreads over the steps of the group before. Everything here is inlined into
+// the chain and compiled for its instruction set.
+#pragma once
+
+#include "clip_stage.h"
+#include "clip_stage_circuit.h"
+#include "fast_math_lanes.h"
+#include "stage_group.h"
+
+// The lane functions take and return vectors in calls that are all inlined,
+// so the calling convention GCC warns about never applies; their templates
+// are instantiated at the end of the including file, so the warning stays
+// off to its end.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace clip_circuit {
+
+// The smoothers run ahead over the group, drive, low and high side by side in
+// the lanes of one vector (the fourth a copy of drive); each step's flags
+// follow clip_stage_advance. A value that equals its target steps onto it
+// again, keeping its bits (targets are never -0), so every lane steps; only a
+// snap onto the target, once per ramp, leaves the recurrence's short path.
+// Then the components: R, C1, C2, and Q = 1/(C1·R·C2).
+[[gnu::always_inline]] inline void clip_phase_smooth(clip_stage *s, clip_pipeline *p, clip_batch *b) {
+  if (s->settled) {
+    p->moving = false;
+    const uint32_t f = p->first;
+    group_fill(b->k + f, s->k);
+    group_fill(b->g1 + f, s->g1);
+    group_fill(b->C1 + f, s->C1);
+    group_fill(b->C2 + f, s->C2);
+    group_fill(b->a_leg + f, s->a_leg);
+    group_fill(b->b_leg + f, s->b_leg);
+    group_fill(b->r_fb + f, s->r_fb);
+    group_fill(b->x_gain + f, s->x_gain);
+    group_fill(b->d_scale + f, s->d_scale);
+    group_fill(b->d_arg + f, s->d_arg);
+    group_fill(b->d_base + f, s->d_base);
+    group_fill(b->r_rail + f, s->r_rail);
+    group_fill(b->e_leg + f, s->e_leg);
+    group_fill(b->e_c2 + f, s->e_c2);
+    group_fill(b->off_hi + f, s->off_hi);
+    group_fill(b->off_lo + f, s->off_lo);
+    group_fill(b->rd_scale + f, s->rd_scale);
+    group_fill(b->rd_arg + f, s->rd_arg);
+    group_fill(b->rd_base + f, s->rd_base);
+    return;
+  }
+  p->moving = true;
+  typedef lane_traits<lanes4>::ints ints4;
+  const lanes4 target = {s->drive_amount, s->heat_corner_low, s->heat_corner_high, s->drive_amount};
+  const float t2 = s->smoothing.threshold_squared;
+  const lanes4 limit = {t2, (t2 * s->heat_corner_low) * s->heat_corner_low,
+                        (t2 * s->heat_corner_high) * s->heat_corner_high, t2};
+  const float coefficient = s->smoothing.coefficient;
+  lanes4 v = {s->drive_s, s->low_s, s->high_s, s->drive_s};
+  bool moved = false;
+  float drive[stage_group], low[stage_group], high[stage_group];
+  for (uint32_t i = 0; i < stage_group; ++i) {
+    if (i < p->count) {
+      const ints4 differ = v != target;  // a NaN differs
+      lanes4 stepped = (v - target) * coefficient + target;
+      lanes4 d = stepped - target;
+      const ints4 snap = (d * d <= limit) & differ;
+      if (_mm_movemask_ps((__m128)snap)) stepped = lanes_select(snap, target, stepped);
+      v = stepped;
+      moved = _mm_movemask_ps((__m128)differ) & 7;
+    }
+    drive[i] = v[0], low[i] = v[1], high[i] = v[2];  // past count: copies of the last step
+  }
+  s->drive_s = v[0], s->low_s = v[1], s->high_s = v[2];
+  s->coefficients_stale = moved;
+  s->settled = !moved;
+
+  group_lanes R = lanes_load<group_lanes>(drive) * r_drive_span + r_min;
+  group_lanes C1 = lanes_rcp(lanes_load<group_lanes>(low)) * c1_scale;
+  group_lanes C2 = lanes_rcp(lanes_load<group_lanes>(high)) * c2_scale;
+  lanes_store(p->R, R);
+  lanes_store(p->Q, lanes_rcp(C1 * R * C2));
+  p->C1[0] = s->C1_prev, p->C2[0] = s->C2_prev;
+  lanes_store(p->C1 + 1, C1), lanes_store(p->C2 + 1, C2);
+  const uint32_t l = p->count - 1;
+  s->R = p->R[l], s->C1 = p->C1[l + 1], s->C2 = p->C2[l + 1];
+  s->C1_prev = s->C1, s->C2_prev = s->C2;
+}
+
+// The bilinear constant k at the network's natural frequency
+// 1/(2π·√(4.7 kΩ·R·C1·C2)), in three phases.
+[[gnu::always_inline]] inline void clip_phase_natural(const clip_stage *s, clip_pipeline *p) {
+  group_lanes Q = lanes_load<group_lanes>(p->Q);
+  group_lanes fp = lanes_select(Q < smallest_normal_float, group_lanes{}, lanes_sqrt(Q) * natural_scale);
+  group_lanes w = lanes_select(s->limit < fp, group_lanes{} + s->limit, fp) * 3.1415927f;
+  lanes_store(p->w, w);
+  lanes_store(p->t, s->inv_os_rate * w * inv_two_pi);
+}
+
+[[gnu::always_inline]] inline void clip_phase_sine(clip_pipeline *p) {
+  group_lanes t = lanes_load<group_lanes>(p->t);
+  lanes_store(p->sn, lanes_sin2pi(t));
+  lanes_store(p->cs, lanes_sin2pi(t + 0.25f));
+}
+
+[[gnu::always_inline]] inline void clip_phase_k(clip_stage *s, clip_pipeline *p, clip_batch *b) {
+  group_lanes w = lanes_load<group_lanes>(p->w);
+  lanes_store(b->k + p->first, (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) *
+                                                   lanes_rcp(lanes_load<group_lanes>(p->cs))));
+  s->k = b->k[p->first + p->count - 1];  // the group's last step
+}
+
+// compute_coefficients, lane by lane, in four phases.
+[[gnu::always_inline]] inline void clip_phase_legs(const clip_stage *s, clip_pipeline *p, clip_batch *b) {
+  group_lanes k = lanes_load<group_lanes>(b->k + p->first), R = lanes_load<group_lanes>(p->R);
+  group_lanes C1 = lanes_load<group_lanes>(p->C1 + 1), C2 = lanes_load<group_lanes>(p->C2 + 1);
+  group_lanes g1 = k * C1 + (C1 - lanes_load<group_lanes>(p->C1)) * s->os_rate;
+  group_lanes g2 = k * C2 + (C2 - lanes_load<group_lanes>(p->C2)) * s->os_rate;
+  group_lanes y1 = lanes_rcp(g1 + g_ground_leg);
+  group_lanes a_leg = g1 * y1;
+  group_lanes y2 = lanes_rcp(R * g2 + 1.0f);
+  group_lanes r_fb = -y2 * R;
+  lanes_store(b->C1 + p->first, C1), lanes_store(b->C2 + p->first, C2), lanes_store(b->g1 + p->first, g1),
+      lanes_store(b->a_leg + p->first, a_leg);
+  lanes_store(b->b_leg + p->first, -C1 * y1), lanes_store(b->r_fb + p->first, r_fb),
+      lanes_store(b->x_gain + p->first, ((g1 * a_leg - g1) - g2) * r_fb + y2);
+  lanes_store(p->g2, g2);
+}
+
+[[gnu::always_inline]] inline void clip_phase_diode(clip_pipeline *p, clip_batch *b) {
+  group_lanes r_fb = lanes_load<group_lanes>(b->r_fb + p->first);
+  lanes_store(b->d_scale + p->first, lanes_times_double(lanes_rcp(r_fb), -diode_vt_double));
+  group_lanes i1 = -diode_is_over_vt * r_fb;
+  lanes_store(b->d_arg + p->first, lanes_ln(i1) + i1);
+}
+
+[[gnu::always_inline]] inline void clip_phase_rail(clip_pipeline *p, clip_batch *b) {
+  lanes_store(b->d_base + p->first, lanes_omega(lanes_load<group_lanes>(b->d_arg + p->first)));
+  group_lanes R = lanes_load<group_lanes>(p->R), g2 = lanes_load<group_lanes>(p->g2),
+              C2 = lanes_load<group_lanes>(p->C2 + 1);
+  group_lanes y3 = lanes_rcp((g_ground_leg * lanes_load<group_lanes>(b->a_leg + p->first) + g2) * R + 1.0f);
+  group_lanes r_rail = R * y3;
+  group_lanes e_out = g2 * r_rail + y3;
+  lanes_store(b->r_rail + p->first, r_rail), lanes_store(b->e_leg + p->first, -g_ground_leg * r_rail),
+      lanes_store(b->e_c2 + p->first, -C2 * r_rail);
+  lanes_store(b->off_hi + p->first, clip_rail_high * e_out),
+      lanes_store(b->off_lo + p->first, clip_rail_low * e_out);
+}
+
+// The last phase also leaves the group's last coefficients in the stage.
+[[gnu::always_inline]] inline void clip_phase_rail_diode(clip_stage *s, clip_pipeline *p, clip_batch *b) {
+  group_lanes r_rail = lanes_load<group_lanes>(b->r_rail + p->first);
+  group_lanes i2 = diode_is_over_vt * r_rail;
+  group_lanes rd_arg = lanes_ln(i2) + i2;
+  lanes_store(b->rd_scale + p->first, lanes_rcp(r_rail) * diode_vt),
+      lanes_store(b->rd_arg + p->first, rd_arg);
+  lanes_store(b->rd_base + p->first, lanes_omega(rd_arg));
+  const uint32_t at = p->first + p->count - 1;  // the group's last step
+  s->g1 = b->g1[at], s->a_leg = b->a_leg[at], s->b_leg = b->b_leg[at], s->r_fb = b->r_fb[at];
+  s->x_gain = b->x_gain[at], s->d_scale = b->d_scale[at], s->d_arg = b->d_arg[at];
+  s->d_base = b->d_base[at], s->r_rail = b->r_rail[at], s->e_leg = b->e_leg[at];
+  s->e_c2 = b->e_c2[at], s->off_hi = b->off_hi[at], s->off_lo = b->off_lo[at];
+  s->rd_scale = b->rd_scale[at], s->rd_arg = b->rd_arg[at], s->rd_base = b->rd_base[at];
+}
+
+[[gnu::always_inline]] inline void prepare(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) {
+  if (n == 0) return clip_phase_smooth(s, p, b);
+  if (!p->moving) return;
+  switch (n) {
+    case 1: return clip_phase_natural(s, p);
+    case 2: return clip_phase_sine(p);
+    case 3: return clip_phase_k(s, p, b);
+    case 4: return clip_phase_legs(s, p, b);
+    case 5: return clip_phase_diode(p, b);
+    case 6: return clip_phase_rail(p, b);
+    default: return clip_phase_rail_diode(s, p, b);
+  }
+}
+
+}  // namespace clip_circuit
+
+// Phase 0 to clip_phases − 1 of preparing the group p describes (count and
+// first set before phase 0): together they leave the stage as count
+// clip_stage_advance calls would and the group's coefficients in b, the same
+// bits from every instruction set.
+[[gnu::always_inline]] inline void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b,
+                                                      int phase) {
+  clip_circuit::prepare(s, p, b, phase);
+}

@@ -1,0 +1,130 @@
+// Preparing a group of the tone stage's steps (stage_group.h):
+// update_tone_values and compute_coefficients of tone_stage.cpp lane by lane,
+// one lane a step, with the same operations, both sides of taper's branches
+// computed, in phases that the chain spreads over the steps of the group
+// before. Everything here is inlined into the chain and compiled for its
+// instruction set.
+#pragma once
+
+#include "tone_stage.h"
+#include "tone_stage_circuit.h"
+#include "fast_math_lanes.h"
+#include "stage_group.h"
+
+// The lane functions take and return vectors in calls that are all inlined,
+// so the calling convention GCC warns about never applies; their templates
+// are instantiated at the end of the including file, so the warning stays
+// off to its end.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace tone_circuit {
+
+// tone_s runs ahead over the group, its flag following tone_stage_advance;
+// then the first tone-dependent values. Every step's values are computed
+// (those advance would skip have the bits of the step before).
+[[gnu::always_inline]] inline void tone_phase_smooth(tone_stage *s, tone_pipeline *p, tone_batch *b) {
+  if (!s->coefficients_stale) {
+    p->moving = false;
+    const uint32_t f = p->first;
+    group_fill(b->k_t + f, s->k_t);
+    group_fill(b->a + f, s->a);
+    group_fill(b->b + f, s->b);
+    group_fill(b->c + f, s->c);
+    group_fill(b->d + f, s->d);
+    group_fill(b->e + f, s->e);
+    group_fill(b->c_u + f, s->c_u);
+    group_fill(b->c_x + f, s->c_x);
+    group_fill(b->c_h + f, s->c_h);
+    group_fill(b->c_g + f, s->c_g);
+    group_fill(b->out_v + f, s->out_v);
+    group_fill(b->out_u + f, s->out_u);
+    return;
+  }
+  p->moving = true;
+  for (uint32_t i = 0; i < stage_group; ++i) {
+    if (i < p->count && s->coefficients_stale) {
+      bool moved = !(s->tone_s == s->tone_amount);
+      if (moved) s->tone_s = smoother_step_absolute(s->tone_s, s->tone_amount, &s->smoothing);
+      s->coefficients_stale = moved;
+    }
+    p->t[i] = s->tone_s;  // past count: copies of the last step
+  }
+  group_lanes t = lanes_load<group_lanes>(p->t);
+  group_lanes Ga = lanes_rcp(pot_ohms - t * pot_ohms);
+  group_lanes Gb = lanes_rcp(t * pot_ohms);
+  group_lanes out_u = -r_1k * Ga;
+  lanes_store(p->Ga, Ga), lanes_store(p->Gb, Gb), lanes_store(p->Gsum, Gb + Ga);
+  lanes_store(p->g_mid, Gb + g_1k_10k);
+  lanes_store(b->out_u + p->first, out_u), lanes_store(b->out_v + p->first, 1.0f - out_u);
+}
+
+// The prewarp frequency along the taper, both sides of its branches computed,
+// and the bilinear constant in two phases.
+[[gnu::always_inline]] inline void tone_phase_taper(const tone_stage *s, tone_pipeline *p) {
+  group_lanes t = lanes_load<group_lanes>(p->t);
+  group_lanes low = ((2204.8f * t - 3200.0f) * t + 2019.8f) * t + 377.0f;
+  group_lanes mid = ((54666.668f * t - 124600.0f) * t + 95873.336f) * t - 23858.0f;
+  group_lanes high = lanes_pow2(61.5378723f * t - 49.5959969f) + 1298.74292f;
+  group_lanes taper = lanes_select(t <= 0.75f, low, lanes_select(t <= 0.9f, mid, high));
+  group_lanes fp = lanes_rcp(group_lanes{} + s->C_t) * (taper * c_nominal);
+  group_lanes w = lanes_select(s->limit < fp, group_lanes{} + s->limit, fp) * 3.1415927f;
+  lanes_store(p->fp, fp), lanes_store(p->w, w);
+  lanes_store(p->tt, s->inv_os_rate * w * inv_two_pi);
+}
+
+[[gnu::always_inline]] inline void tone_phase_sine(tone_pipeline *p) {
+  group_lanes t = lanes_load<group_lanes>(p->tt);
+  lanes_store(p->sn, lanes_sin2pi(t));
+  lanes_store(p->cs, lanes_sin2pi(t + 0.25f));
+}
+
+// compute_coefficients, lane by lane, in two phases.
+[[gnu::always_inline]] inline void tone_phase_first(const tone_stage *s, tone_pipeline *p, tone_batch *b) {
+  group_lanes w = lanes_load<group_lanes>(p->w);
+  group_lanes k_t =
+      (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) * lanes_rcp(lanes_load<group_lanes>(p->cs)));
+  group_lanes G = k_t * s->C_t, Gsum = lanes_load<group_lanes>(p->Gsum);
+  group_lanes y1 = lanes_rcp(G + Gsum);
+  lanes_store(b->k_t + p->first, k_t), lanes_store(b->a + p->first, Gsum * y1),
+      lanes_store(b->b + p->first, G * y1), lanes_store(b->c + p->first, y1 * s->C_t);
+}
+
+// The last phase also leaves the group's last values in the stage.
+[[gnu::always_inline]] inline void tone_phase_second(tone_stage *s, tone_pipeline *p, tone_batch *b) {
+  group_lanes k_t = lanes_load<group_lanes>(b->k_t + p->first), a = lanes_load<group_lanes>(b->a + p->first),
+              bb = lanes_load<group_lanes>(b->b + p->first);
+  group_lanes G = k_t * s->C_t, Gb = lanes_load<group_lanes>(p->Gb);
+  group_lanes y2 = lanes_rcp((G - bb * G) + g_220);
+  group_lanes d = G * y2;
+  group_lanes e = a * d;
+  group_lanes y3 = lanes_rcp((G - (e * bb + a) * Gb) + lanes_load<group_lanes>(p->g_mid));
+  lanes_store(b->d + p->first, d), lanes_store(b->e + p->first, e),
+      lanes_store(b->c_u + p->first, -s->C_t * y2), lanes_store(b->c_x + p->first, g_1k * y3);
+  lanes_store(b->c_h + p->first, s->C_t * y3), lanes_store(b->c_g + p->first, Gb * y3);
+  const uint32_t l = p->count - 1;
+  s->Ga = p->Ga[l], s->Gb = p->Gb[l], s->Gsum = p->Gsum[l], s->g_mid = p->g_mid[l], s->fp = p->fp[l];
+  const uint32_t at = p->first + l;  // the group's last step
+  s->out_v = b->out_v[at], s->out_u = b->out_u[at], s->k_t = b->k_t[at];
+  s->a = b->a[at], s->b = b->b[at], s->c = b->c[at], s->d = b->d[at], s->e = b->e[at];
+  s->c_u = b->c_u[at], s->c_x = b->c_x[at], s->c_h = b->c_h[at], s->c_g = b->c_g[at];
+}
+
+[[gnu::always_inline]] inline void prepare(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) {
+  if (n == 0) return tone_phase_smooth(s, p, b);
+  if (!p->moving) return;
+  switch (n) {
+    case 1: return tone_phase_taper(s, p);
+    case 2: return tone_phase_sine(p);
+    case 3: return tone_phase_first(s, p, b);
+    default: return tone_phase_second(s, p, b);
+  }
+}
+
+}  // namespace tone_circuit
+
+// Phase 0 to tone_phases − 1 of preparing the group p describes, as
+// clip_stage_prepare.
+[[gnu::always_inline]] inline void tone_stage_prepare(tone_stage *s, tone_pipeline *p, tone_batch *b,
+                                                      int phase) {
+  tone_circuit::prepare(s, p, b, phase);
+}
