@@ -8,6 +8,7 @@
 #include "clip_stage.h"
 #include "clip_stage_circuit.h"
 #include "fast_math_lanes.h"
+#include "group_smoothing.h"
 #include "stage_group.h"
 
 // The lane functions take and return vectors in calls that are all inlined,
@@ -18,13 +19,20 @@
 
 namespace clip_circuit {
 
-// The smoothers run ahead over the group, drive, low and high side by side in
-// the lanes of one vector (the fourth a copy of drive); each step's flags
-// follow clip_stage_advance. A value that equals its target steps onto it
-// again, keeping its bits (targets are never -0), so every lane steps; only a
-// snap onto the target, once per ramp, leaves the recurrence's short path.
-// Then the components: R, C1, C2, and Q = 1/(C1·R·C2).
-[[gnu::always_inline]] inline void clip_phase_smooth(clip_stage *s, clip_pipeline *p, clip_batch *b) {
+// The stage's values in their lanes of the group's smoothing: drive and the
+// corners, both relative to their targets.
+[[gnu::always_inline]] inline void clip_smoothing_lanes(const clip_stage *s, smoothed_value *values) {
+  const float t2 = s->smoothing.threshold_squared, c = s->smoothing.coefficient;
+  values[smoothing_drive] = {s->drive_s, s->drive_amount, t2, c};
+  values[smoothing_low] = {s->low_s, s->heat_corner_low, (t2 * s->heat_corner_low) * s->heat_corner_low, c};
+  values[smoothing_high] = {s->high_s, s->heat_corner_high, (t2 * s->heat_corner_high) * s->heat_corner_high,
+                            c};
+}
+
+// After the smoothing (whose flags follow clip_stage_advance), the
+// components: R, C1, C2, and Q = 1/(C1·R·C2).
+[[gnu::always_inline]] inline void clip_phase_smooth(clip_stage *s, clip_pipeline *p, clip_batch *b,
+                                                     const group_smoothing *g) {
   if (s->settled) {
     p->moving = false;
     const uint32_t f = p->first;
@@ -50,34 +58,15 @@ namespace clip_circuit {
     return;
   }
   p->moving = true;
-  typedef lane_traits<lanes4>::ints ints4;
-  const lanes4 target = {s->drive_amount, s->heat_corner_low, s->heat_corner_high, s->drive_amount};
-  const float t2 = s->smoothing.threshold_squared;
-  const lanes4 limit = {t2, (t2 * s->heat_corner_low) * s->heat_corner_low,
-                        (t2 * s->heat_corner_high) * s->heat_corner_high, t2};
-  const float coefficient = s->smoothing.coefficient;
-  lanes4 v = {s->drive_s, s->low_s, s->high_s, s->drive_s};
-  bool moved = false;
-  float drive[stage_group], low[stage_group], high[stage_group];
-  for (uint32_t i = 0; i < stage_group; ++i) {
-    if (i < p->count) {
-      const ints4 differ = v != target;  // a NaN differs
-      lanes4 stepped = (v - target) * coefficient + target;
-      lanes4 d = stepped - target;
-      const ints4 snap = (d * d <= limit) & differ;
-      if (_mm_movemask_ps((__m128)snap)) stepped = lanes_select(snap, target, stepped);
-      v = stepped;
-      moved = _mm_movemask_ps((__m128)differ) & 7;
-    }
-    drive[i] = v[0], low[i] = v[1], high[i] = v[2];  // past count: copies of the last step
-  }
-  s->drive_s = v[0], s->low_s = v[1], s->high_s = v[2];
+  const bool moved = g->moved & (1 << smoothing_drive | 1 << smoothing_low | 1 << smoothing_high);
+  s->drive_s = g->value[smoothing_drive], s->low_s = g->value[smoothing_low];
+  s->high_s = g->value[smoothing_high];
   s->coefficients_stale = moved;
   s->settled = !moved;
 
-  group_lanes R = lanes_load<group_lanes>(drive) * r_drive_span + r_min;
-  group_lanes C1 = lanes_rcp(lanes_load<group_lanes>(low)) * c1_scale;
-  group_lanes C2 = lanes_rcp(lanes_load<group_lanes>(high)) * c2_scale;
+  group_lanes R = lanes_load<group_lanes>(g->steps[smoothing_drive]) * r_drive_span + r_min;
+  group_lanes C1 = lanes_rcp(lanes_load<group_lanes>(g->steps[smoothing_low])) * c1_scale;
+  group_lanes C2 = lanes_rcp(lanes_load<group_lanes>(g->steps[smoothing_high])) * c2_scale;
   lanes_store(p->R, R);
   lanes_store(p->Q, lanes_rcp(C1 * R * C2));
   p->C1[0] = s->C1_prev, p->C2[0] = s->C2_prev;
@@ -163,10 +152,23 @@ namespace clip_circuit {
   s->rd_scale = b->rd_scale[at], s->rd_arg = b->rd_arg[at], s->rd_base = b->rd_base[at];
 }
 
-[[gnu::always_inline]] inline void prepare(clip_stage *s, clip_pipeline *p, clip_batch *b, int n) {
-  if (n == 0) return clip_phase_smooth(s, p, b);
+}  // namespace clip_circuit
+
+// The stage's values in their lanes of a group's smoothing, run before phase 0.
+[[gnu::always_inline]] inline void clip_stage_smoothing_lanes(const clip_stage *s, smoothed_value *values) {
+  clip_circuit::clip_smoothing_lanes(s, values);
+}
+
+// Phase 0 to clip_phases − 1 of preparing the group p describes (count and
+// first set before phase 0, which reads the group's smoothing g): together
+// they leave the stage as count clip_stage_advance calls would and the
+// group's coefficients in b, the same bits from every instruction set.
+[[gnu::always_inline]] inline void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b,
+                                                      int phase, const group_smoothing *g) {
+  using namespace clip_circuit;
+  if (phase == 0) return clip_phase_smooth(s, p, b, g);
   if (!p->moving) return;
-  switch (n) {
+  switch (phase) {
     case 1: return clip_phase_natural(s, p);
     case 2: return clip_phase_sine(p);
     case 3: return clip_phase_k(s, p, b);
@@ -175,15 +177,4 @@ namespace clip_circuit {
     case 6: return clip_phase_rail(p, b);
     default: return clip_phase_rail_diode(s, p, b);
   }
-}
-
-}  // namespace clip_circuit
-
-// Phase 0 to clip_phases − 1 of preparing the group p describes (count and
-// first set before phase 0): together they leave the stage as count
-// clip_stage_advance calls would and the group's coefficients in b, the same
-// bits from every instruction set.
-[[gnu::always_inline]] inline void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b,
-                                                      int phase) {
-  clip_circuit::prepare(s, p, b, phase);
 }

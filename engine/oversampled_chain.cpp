@@ -2,6 +2,7 @@
 
 #include "clip_stage_prepare.h"
 #include "engine.h"
+#include "group_smoothing.h"
 #include "recompute.h"
 #include "tone_stage_prepare.h"
 #include "wavefront.h"
@@ -66,6 +67,7 @@ struct stage_chain<false> {
   const uint32_t steps;  // in this run
   uint32_t base = 0;     // the slot of the group's first step
   bool preparing;        // a group after this one
+  group_smoothing smoothing;
   clip_pipeline clip_pipe;
   tone_pipeline tone_pipe;
   clip_batch clip;
@@ -92,8 +94,16 @@ struct stage_chain<false> {
 
   [[gnu::always_inline]] void prepare(int phase) {
     static_assert(tone_phases <= clip_phases && clip_phases == int(stage_group), "a phase a step");
-    clip_stage_prepare(&e->clip_stage, &clip_pipe, &clip, phase);
-    if (phase < tone_phases) tone_stage_prepare(&e->tone_stage, &tone_pipe, &tone, phase);
+    if (phase == 0) {
+      // Both stages' smoothers in one run, unless neither moves.
+      smoothed_value values[smoothing_lanes];
+      clip_stage_smoothing_lanes(&e->clip_stage, values);
+      tone_stage_smoothing_lanes(&e->tone_stage, values);
+      if (!e->clip_stage.settled || e->tone_stage.coefficients_stale)
+        group_smoothing_run(&smoothing, values, clip_pipe.count);
+    }
+    clip_stage_prepare(&e->clip_stage, &clip_pipe, &clip, phase, &smoothing);
+    if (phase < tone_phases) tone_stage_prepare(&e->tone_stage, &tone_pipe, &tone, phase, &smoothing);
   }
 
   [[gnu::always_inline]] void begin_group(uint32_t first) {

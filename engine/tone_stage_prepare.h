@@ -9,6 +9,7 @@
 #include "tone_stage.h"
 #include "tone_stage_circuit.h"
 #include "fast_math_lanes.h"
+#include "group_smoothing.h"
 #include "stage_group.h"
 
 // The lane functions take and return vectors in calls that are all inlined,
@@ -19,10 +20,17 @@
 
 namespace tone_circuit {
 
-// tone_s runs ahead over the group, its flag following tone_stage_advance;
-// then the first tone-dependent values. Every step's values are computed
-// (those advance would skip have the bits of the step before).
-[[gnu::always_inline]] inline void tone_phase_smooth(tone_stage *s, tone_pipeline *p, tone_batch *b) {
+// The stage's value in its lane of the group's smoothing.
+[[gnu::always_inline]] inline void tone_smoothing_lanes(const tone_stage *s, smoothed_value *values) {
+  values[smoothing_tone] = {s->tone_s, s->tone_amount, s->smoothing.threshold_squared,
+                            s->smoothing.coefficient};
+}
+
+// After the smoothing (its flag following tone_stage_advance), the first
+// tone-dependent values. Every step's values are computed (those advance
+// would skip have the bits of the step before).
+[[gnu::always_inline]] inline void tone_phase_smooth(tone_stage *s, tone_pipeline *p, tone_batch *b,
+                                                     const group_smoothing *g) {
   if (!s->coefficients_stale) {
     p->moving = false;
     const uint32_t f = p->first;
@@ -41,14 +49,9 @@ namespace tone_circuit {
     return;
   }
   p->moving = true;
-  for (uint32_t i = 0; i < stage_group; ++i) {
-    if (i < p->count && s->coefficients_stale) {
-      bool moved = !(s->tone_s == s->tone_amount);
-      if (moved) s->tone_s = smoother_step_absolute(s->tone_s, s->tone_amount, &s->smoothing);
-      s->coefficients_stale = moved;
-    }
-    p->t[i] = s->tone_s;  // past count: copies of the last step
-  }
+  s->tone_s = g->value[smoothing_tone];
+  s->coefficients_stale = g->moved & 1 << smoothing_tone;
+  lanes_store(p->t, lanes_load<group_lanes>(g->steps[smoothing_tone]));
   group_lanes t = lanes_load<group_lanes>(p->t);
   group_lanes Ga = lanes_rcp(pot_ohms - t * pot_ohms);
   group_lanes Gb = lanes_rcp(t * pot_ohms);
@@ -109,22 +112,24 @@ namespace tone_circuit {
   s->c_u = b->c_u[at], s->c_x = b->c_x[at], s->c_h = b->c_h[at], s->c_g = b->c_g[at];
 }
 
-[[gnu::always_inline]] inline void prepare(tone_stage *s, tone_pipeline *p, tone_batch *b, int n) {
-  if (n == 0) return tone_phase_smooth(s, p, b);
+}  // namespace tone_circuit
+
+// The stage's value in its lane of a group's smoothing, run before phase 0.
+[[gnu::always_inline]] inline void tone_stage_smoothing_lanes(const tone_stage *s, smoothed_value *values) {
+  tone_circuit::tone_smoothing_lanes(s, values);
+}
+
+// Phase 0 to tone_phases − 1 of preparing the group p describes, as
+// clip_stage_prepare.
+[[gnu::always_inline]] inline void tone_stage_prepare(tone_stage *s, tone_pipeline *p, tone_batch *b,
+                                                      int phase, const group_smoothing *g) {
+  using namespace tone_circuit;
+  if (phase == 0) return tone_phase_smooth(s, p, b, g);
   if (!p->moving) return;
-  switch (n) {
+  switch (phase) {
     case 1: return tone_phase_taper(s, p);
     case 2: return tone_phase_sine(p);
     case 3: return tone_phase_first(s, p, b);
     default: return tone_phase_second(s, p, b);
   }
-}
-
-}  // namespace tone_circuit
-
-// Phase 0 to tone_phases − 1 of preparing the group p describes, as
-// clip_stage_prepare.
-[[gnu::always_inline]] inline void tone_stage_prepare(tone_stage *s, tone_pipeline *p, tone_batch *b,
-                                                      int phase) {
-  tone_circuit::prepare(s, p, b, phase);
 }
