@@ -40,7 +40,8 @@ struct group_smoothing {
 [[gnu::always_inline]] inline void group_smoothing_run(group_smoothing *g, const smoothed_value *values,
                                                        uint32_t count) {
   typedef lane_traits<lanes4>::ints ints4;
-  const smoothed_value &d = values[smoothing_drive], &l = values[smoothing_low], &h = values[smoothing_high], &t = values[smoothing_tone];
+  const smoothed_value &d = values[smoothing_drive], &l = values[smoothing_low], &h = values[smoothing_high],
+                       &t = values[smoothing_tone];
   const lanes4 target = {d.target, l.target, h.target, t.target};
   const lanes4 limit = {d.limit, l.limit, h.limit, t.limit};
   const lanes4 coefficient = {d.coefficient, l.coefficient, h.coefficient, t.coefficient};
@@ -52,8 +53,8 @@ struct group_smoothing {
     if (i < count) {
       const ints4 differ = v != target;  // a NaN differs
       lanes4 stepped = (v - target) * coefficient + target;
-      lanes4 d = stepped - target;
-      const ints4 snap = (d * d <= limit) & differ;
+      lanes4 gap = stepped - target;
+      const ints4 snap = (gap * gap <= limit) & differ;
       if (_mm_movemask_ps((__m128)snap)) stepped = lanes_select(snap, target, stepped);
       v = stepped;
       moved = _mm_movemask_ps((__m128)differ);
@@ -66,11 +67,14 @@ struct group_smoothing {
   // four pairs of steps, then shuffled twice.
   static_assert(stage_group == 8 && smoothing_lanes == 4, "the shuffles below");
   lanes8 pair[4];
-  for (int i = 0; i < 4; ++i) pair[i] = __builtin_shufflevector(step[2 * i], step[2 * i + 1], 0, 1, 2, 3, 4, 5, 6, 7);
-  lanes8 a = __builtin_shufflevector(pair[0], pair[1], 0, 8, 1, 9, 4, 12, 5, 13);   // d0 d2 l0 l2 d1 d3 l1 l3
-  lanes8 b = __builtin_shufflevector(pair[0], pair[1], 2, 10, 3, 11, 6, 14, 7, 15);  // h0 h2 t0 t2 h1 h3 t1 t3
-  lanes8 c = __builtin_shufflevector(pair[2], pair[3], 0, 8, 1, 9, 4, 12, 5, 13);   // d4 d6 l4 l6 d5 d7 l5 l7
-  lanes8 e = __builtin_shufflevector(pair[2], pair[3], 2, 10, 3, 11, 6, 14, 7, 15);  // h4 h6 t4 t6 h5 h7 t5 t7
+  for (int i = 0; i < 4; ++i)
+    pair[i] = __builtin_shufflevector(step[2 * i], step[2 * i + 1], 0, 1, 2, 3, 4, 5, 6, 7);
+  lanes8 a = __builtin_shufflevector(pair[0], pair[1], 0, 8, 1, 9, 4, 12, 5, 13);  // d0 d2 l0 l2 d1 d3 l1 l3
+  lanes8 b =
+      __builtin_shufflevector(pair[0], pair[1], 2, 10, 3, 11, 6, 14, 7, 15);       // h0 h2 t0 t2 h1 h3 t1 t3
+  lanes8 c = __builtin_shufflevector(pair[2], pair[3], 0, 8, 1, 9, 4, 12, 5, 13);  // d4 d6 l4 l6 d5 d7 l5 l7
+  lanes8 e =
+      __builtin_shufflevector(pair[2], pair[3], 2, 10, 3, 11, 6, 14, 7, 15);  // h4 h6 t4 t6 h5 h7 t5 t7
   lanes_store(g->steps[smoothing_drive], __builtin_shufflevector(a, c, 0, 4, 1, 5, 8, 12, 9, 13));
   lanes_store(g->steps[smoothing_low], __builtin_shufflevector(a, c, 2, 6, 3, 7, 10, 14, 11, 15));
   lanes_store(g->steps[smoothing_high], __builtin_shufflevector(b, e, 0, 4, 1, 5, 8, 12, 9, 13));
