@@ -1,16 +1,13 @@
 #include "engine.h"
 
 #include "cpu_features.h"
+#include "engine_sections.h"
 #include "fast_math.h"
 #include "oversampled_chain.h"
 #include "recompute.h"
 
 namespace {
 
-// The input is raised by 12.04 dB (×4) into the range the clipping stage's
-// diodes work in; the volume curve's 0.25 at 100 % takes it back down, so at
-// mix 0 and volume 100 the dry path is the input times the compensation alone.
-constexpr float input_gain = 4.0f;
 // The DC blockers' corners (Hz), the model's: each pair is a second-order
 // high-pass below the audio band. The input pair (7.09 Hz, 15.52 Hz) keeps
 // DC and infrasonics out of the clipping stage, where an offset would shift
@@ -23,101 +20,6 @@ constexpr uint32_t compensation_unset = 0x7FC00001u;  // a NaN pattern m never h
 float level_cutoff() { return inv_two_pi * fast_rcp(0.05f); }  // 1/(2π·50 ms): a 50 ms time constant
 
 void smoother_init(smoother *s) { smoother_settings_init(&s->settings, level_cutoff(), 0.0f); }
-
-// Loudness compensation of the dry/wet mix: 0.7621998 + 3.5505533·e^(−2.703428·m),
-// 4.3128 at m = 0 and 1 at m = 1 (within fast_pow2's error); 1.442695 = log2 e
-// turns e^ into 2^.
-float mix_compensation(float m) {
-  float e = m * -2.703428f * 1.442695f;
-  return e < -126.0f ? 0.7621998f : fast_pow2(e) * 3.5505533f + 0.7621998f;
-}
-
-// Input gain and the input DC blockers, one sample at a time.
-struct input_section {
-  engine *e;
-  const dc_blocker first, second;
-  float s1, s2;
-
-  explicit input_section(engine *en)
-      : e(en),
-        first(en->input_dc_blockers[0]),
-        second(en->input_dc_blockers[1]),
-        s1(en->input_dc_state[0]),
-        s2(en->input_dc_state[1]) {}
-  ~input_section() {
-    e->input_dc_state[0] = s1;
-    e->input_dc_state[1] = s2;
-  }
-  float operator()(float x) {
-    return dc_blocker_process(&second, &s2, dc_blocker_process(&first, &s1, input_gain * x));
-  }
-};
-
-// Output DC blockers, dry/wet mix, volume and the bypass crossfade, one
-// sample at a time: x the input sample, y the oversampled chain's result.
-struct output_section {
-  engine *e;
-  const dc_blocker first, second;
-  float s1, s2;
-  smoother mix, volume, active;
-  uint32_t compensation_bits;
-  float compensation;
-
-  explicit output_section(engine *en)
-      : e(en),
-        first(en->output_dc_blockers[0]),
-        second(en->output_dc_blockers[1]),
-        s1(en->output_dc_state[0]),
-        s2(en->output_dc_state[1]),
-        mix(en->mix_smoother),
-        volume(en->volume_smoother),
-        active(en->active_smoother),
-        compensation_bits(en->compensation_mix_bits),
-        compensation(en->compensation) {}
-  ~output_section() {
-    e->output_dc_state[0] = s1;
-    e->output_dc_state[1] = s2;
-    e->mix_smoother = mix;
-    e->volume_smoother = volume;
-    e->active_smoother = active;
-    e->compensation_mix_bits = compensation_bits;
-    e->compensation = compensation;
-  }
-  float operator()(float x, float y) {
-    float d = input_gain * x;
-    float w = dc_blocker_process(&first, &s1, y);
-    w = dc_blocker_process(&second, &s2, w);
-    float m = smoother_next(&mix);
-    float mixed = d + (w - d) * m;
-    // Once the mix has settled its compensation is the same every sample
-    // (compared by bits: +0 and -0 give different compensations).
-    if (recompute_always || float_bits(m) != compensation_bits) {
-      compensation_bits = float_bits(m);
-      compensation = mix_compensation(m);
-    }
-    float v = smoother_next(&volume);
-    float a = smoother_next(&active);
-    return (v * (mixed * compensation) - x) * a + x;
-  }
-};
-
-// The output section of one chunk and the input section of the next in one
-// loop, so that their two chains of dependent operations overlap. Each output
-// sample reads its input sample before writing at its position; the next
-// chunk's inputs lie beyond this chunk's outputs, so one buffer may be both.
-void run_output_and_next_input(engine *e, const float *input, float *output, uint32_t n, uint32_t next_n) {
-  output_section out(e);
-  input_section in(e);
-  const float *next_input = input + n;
-  const uint32_t both = n < next_n ? n : next_n;
-  uint32_t i = 0;
-  for (; i < both; ++i) {
-    output[i] = out(input[i], e->chunk_buffer[i]);
-    e->next_chunk_buffer[i] = in(next_input[i]);
-  }
-  for (; i < n; ++i) output[i] = out(input[i], e->chunk_buffer[i]);
-  for (; i < next_n; ++i) e->next_chunk_buffer[i] = in(next_input[i]);
-}
 
 }  // namespace
 
@@ -204,27 +106,10 @@ void engine_process(engine *e, const float *input, float *output, uint32_t count
     for (uint32_t i = 0; i < count; ++i) output[i] = input[i];
     return;
   }
-  if (recompute_always) {
-    // The straightforward order, one sample at a time through everything.
-    for (uint32_t i = 0; i < count; ++i) {
-      e->chunk_buffer[0] = input_section(e)(input[i]);
-      oversampled_chain_run(e, 1);
-      output[i] = output_section(e)(input[i], e->chunk_buffer[0]);
-    }
-    return;
-  }
-  const uint32_t chunk = uint32_t(engine_chunk);
-  uint32_t n = count < chunk ? count : chunk;
-  {
-    input_section in(e);
-    for (uint32_t i = 0; i < n; ++i) e->chunk_buffer[i] = in(input[i]);
-  }
-  for (uint32_t start = 0; start < count;) {
-    oversampled_chain_run(e, n);
-    const uint32_t rest = count - start - n, next_n = rest < chunk ? rest : chunk;
-    run_output_and_next_input(e, input + start, output + start, n, next_n);
-    for (uint32_t i = 0; i < next_n; ++i) e->chunk_buffer[i] = e->next_chunk_buffer[i];
-    start += n;
-    n = next_n;
+  // The reference build takes every sample as a chunk of its own.
+  const uint32_t chunk = recompute_always ? 1 : uint32_t(engine_chunk);
+  for (uint32_t start = 0; start < count; start += chunk) {
+    const uint32_t n = count - start < chunk ? count - start : chunk;
+    oversampled_chain_process(e, input + start, output + start, n);
   }
 }

@@ -17,10 +17,10 @@
 #include "smoother.h"
 #include "tone_stage.h"
 
-// Samples are processed in chunks of this many base-rate samples: the input
-// gain and DC blockers, the oversampled chain (its stages interleaved, see
-// oversampled_chain.h), the output section. Every filter and smoother still
-// sees its samples in order. 128 measured a little faster than 32 or 64 (the
+// Samples are processed in chunks of this many base-rate samples, each in one
+// loop through the input gain and DC blockers, the oversampled chain and the
+// output section (oversampled_chain.h). Every filter and smoother still sees
+// its samples in order. 128 measured a little faster than 32 or 64 (the
 // resampling wavefronts fill and drain once a chunk).
 constexpr int engine_chunk = 128;
 
@@ -53,7 +53,6 @@ struct engine {
 
   float work_buffer[resampler_max_ratio * engine_chunk];  // one chunk, oversampled
   float chunk_buffer[engine_chunk];                       // one chunk at the base rate
-  float next_chunk_buffer[engine_chunk];                  // the next chunk's input, meanwhile
   float parameter_values[parameter_count];
   float sample_rate;  // 0 until engine_set_sample_rate
 

@@ -2,6 +2,7 @@
 
 #include "clip_stage_prepare.h"
 #include "engine.h"
+#include "engine_sections.h"
 #include "group_smoothing.h"
 #include "recompute.h"
 #include "tone_stage_prepare.h"
@@ -147,55 +148,108 @@ template <bool settled, typename Stages, typename Edge, typename Full>
   }
 }
 
-// At the base rate: the stages alone, interleaved.
+// Without resampling: the whole engine, the input section, the stages and
+// the output section of each sample in one loop, so that the sections' short
+// chains of dependent operations run beside the stages' long one.
 template <bool settled>
-[[gnu::always_inline]] inline void stages_only(engine *e, float *x, uint32_t n) {
+[[gnu::always_inline]] inline void unsampled(engine *e, const float *input, float *output, uint32_t n) {
+  input_section in(e);
+  output_section out(e);
   stage_chain<settled> stages(e, n);
   auto step = [&](uint32_t j, uint32_t lane) __attribute__((always_inline)) {
-    x[j] = stages.step(lane, x[j]);
+    const float x = input[j];
+    output[j] = out(x, stages.step(lane, in(x)));
   };
   stage_steps<settled>(stages, n, 0, n, step, step);
 }
 
-// Oversampled: step s feeds sample s into the upsampling wavefront, runs the
-// stages on sample s − 7 as it leaves it and feeds the result into the
-// downsampling wavefront, out of which sample s − 14 comes. The fronts fill
-// at the start of the chunk and drain at its end. Needs n·R ≥ 14.
+// The base-rate ends of the oversampled loop: each base sample goes through
+// the input section into the upsampler, times R and followed by R − 1 zeros
+// (as resampler_stuff has it); of the downsampler's outputs, the one where
+// its counter runs out in each R (as resampler_decimate has it) goes through
+// the output section.
+struct chain_ends {
+  engine *e;
+  input_section in;
+  output_section out;
+  const float *input;
+  float *output;
+  const int32_t R;
+  const float gain;  // R, the stuffing's gain
+  int32_t up_phase = 0;
+  int32_t counter;
+  uint32_t taken = 0, given = 0;
+
+  [[gnu::always_inline]] chain_ends(engine *en, const float *in_samples, float *out_samples)
+      : e(en),
+        in(en),
+        out(en),
+        input(in_samples),
+        output(out_samples),
+        R(en->oversampling_ratio),
+        gain(float(en->oversampling_ratio)),
+        counter(en->downsampler_state.counter) {}
+  ~chain_ends() { e->downsampler_state.counter = counter; }
+
+  // The upsampler's next input.
+  [[gnu::always_inline]] float take() {
+    float x = 0.0f;
+    if (up_phase == 0) x = in(input[taken++]) * gain;
+    if (++up_phase == R) up_phase = 0;
+    return x;
+  }
+
+  // The downsampler's next output.
+  [[gnu::always_inline]] void give(float y) {
+    if (counter == 0) {
+      output[given] = out(input[given], y);
+      ++given;
+      counter = R;
+    }
+    counter = counter - 1;
+  }
+};
+
+// Oversampled, the whole engine: step s feeds the upsampling wavefront, runs
+// the stages on the sample that leaves it (s − 7) and feeds the result into
+// the downsampling wavefront, out of which sample s − 14 comes; the base
+// rate's sections run at the ends. The fronts fill at the start of the chunk
+// and drain at its end. Needs n·R ≥ 14. Each output sample is written after
+// its input sample has been read for the last time, so input and output may
+// be the same buffer.
 template <typename Front, bool settled>
-[[gnu::always_inline]] inline void interleaved(engine *e, uint32_t n) {
+[[gnu::always_inline]] inline void interleaved(engine *e, const float *input, float *output, uint32_t n) {
   const uint32_t N = n * uint32_t(e->oversampling_ratio);
-  float *x = e->work_buffer;
-  resampler_stuff(&e->upsampler, e->chunk_buffer, n, x);
+  chain_ends ends(e, input, output);
   Front up, down;
   wavefront_load(up, &e->upsampler, &e->upsampler_state);
   wavefront_load(down, &e->downsampler, &e->downsampler_state);
   {
     stage_chain<settled> stages(e, N);
-    for (uint32_t s = 0; s < lag; ++s) wavefront_step_sections(up, x[s], 0, int32_t(s));
+    for (uint32_t s = 0; s < lag; ++s) wavefront_step_sections(up, ends.take(), 0, int32_t(s));
     // Stage step j, at wavefront step j + lag: both fronts full from j = lag
     // to N − lag.
-    auto full_step = [&](uint32_t j, uint32_t lane) __attribute__((always_inline)) {
-      x[j - lag] = wavefront_step(down, stages.step(lane, wavefront_step(up, x[j + lag])));
+    auto full_step = [&](uint32_t, uint32_t lane) __attribute__((always_inline)) {
+      ends.give(wavefront_step(down, stages.step(lane, wavefront_step(up, ends.take()))));
     };
     auto edge_step = [&](uint32_t j, uint32_t lane) __attribute__((always_inline)) {
       const uint32_t s = j + lag;
-      float u = s < N ? wavefront_step(up, x[s])
+      float u = s < N ? wavefront_step(up, ends.take())
                       : wavefront_step_sections(up, 0.0f, int32_t(s - N + 1), int32_t(lag));
       float y = stages.step(lane, u);
       if (j < lag) {
         wavefront_step_sections(down, y, 0, int32_t(j));
       } else {
-        x[j - lag] = wavefront_step(down, y);
+        ends.give(wavefront_step(down, y));
       }
     };
     stage_steps<settled>(stages, N, lag, N - lag, edge_step, full_step);
     for (uint32_t s = N + lag; s < N + 2 * lag; ++s) {
-      x[s - 2 * lag] = wavefront_step_sections(down, 0.0f, int32_t(s - N - lag + 1), int32_t(lag));
+      ends.give(wavefront_step_sections(down, 0.0f, int32_t(s - N - lag + 1), int32_t(lag)));
     }
   }
   wavefront_store(up, &e->upsampler_state);
   wavefront_store(down, &e->downsampler_state);
-  resampler_decimate(&e->downsampler, &e->downsampler_state, x, n, e->chunk_buffer);
 }
 
 // The same code compiled for SSE2, AVX and AVX2 (VEX-encoded scalar
@@ -204,34 +258,40 @@ template <typename Front, bool settled>
 // resampling it measures slower. Moving, the coefficient phases are vector
 // code and take the widest instructions there are.
 template <bool settled>
-void run_sse2(engine *e, uint32_t n) {
-  if (e->oversampling_ratio < 2) {
-    stages_only<settled>(e, e->chunk_buffer, n);
-  } else {
-    interleaved<wavefront, settled>(e, n);
-  }
+void oversampled_sse2(engine *e, const float *input, float *output, uint32_t n) {
+  interleaved<wavefront, settled>(e, input, output, n);
+}
+template <bool settled>
+[[gnu::target("avx")]] void oversampled_avx(engine *e, const float *input, float *output, uint32_t n) {
+  interleaved<wavefront_wide, settled>(e, input, output, n);
+}
+template <bool settled>
+[[gnu::target("avx2")]] void oversampled_avx2(engine *e, const float *input, float *output, uint32_t n) {
+  interleaved<wavefront_wide, settled>(e, input, output, n);
 }
 
 template <bool settled>
-[[gnu::target("avx")]] void run_avx(engine *e, uint32_t n) {
-  if (e->oversampling_ratio < 2) {
-    stages_only<settled>(e, e->chunk_buffer, n);
-  } else {
-    interleaved<wavefront_wide, settled>(e, n);
-  }
+void unsampled_sse2(engine *e, const float *input, float *output, uint32_t n) {
+  unsampled<settled>(e, input, output, n);
 }
-
 template <bool settled>
-[[gnu::target("avx2")]] void run_avx2(engine *e, uint32_t n) {
-  if (e->oversampling_ratio < 2) {
-    stages_only<settled>(e, e->chunk_buffer, n);
-  } else {
-    interleaved<wavefront_wide, settled>(e, n);
-  }
+[[gnu::target("avx")]] void unsampled_avx(engine *e, const float *input, float *output, uint32_t n) {
+  unsampled<settled>(e, input, output, n);
+}
+template <bool settled>
+[[gnu::target("avx2")]] void unsampled_avx2(engine *e, const float *input, float *output, uint32_t n) {
+  unsampled<settled>(e, input, output, n);
 }
 
-// The straightforward order: each stage over the whole run in turn.
-void run_stage_by_stage(engine *e, uint32_t n) {
+bool stages_settled(const engine *e) { return e->clip_stage.settled && !e->tone_stage.coefficients_stale; }
+
+// The straightforward order: each section and stage over the whole chunk in
+// turn, through chunk_buffer (and work_buffer when oversampled).
+void run_stage_by_stage(engine *e, const float *input, float *output, uint32_t n) {
+  {
+    input_section in(e);
+    for (uint32_t i = 0; i < n; ++i) e->chunk_buffer[i] = in(input[i]);
+  }
   const int32_t ratio = e->oversampling_ratio;
   float *x = ratio < 2 ? e->chunk_buffer : e->work_buffer;
   const uint32_t N = ratio < 2 ? n : n * uint32_t(ratio);
@@ -242,22 +302,30 @@ void run_stage_by_stage(engine *e, uint32_t n) {
   e->heat_gain_smoother = heat;
   tone_stage_process(&e->tone_stage, &e->tone_state, x, N);
   if (ratio >= 2) resampler_downsample(&e->downsampler, &e->downsampler_state, x, n, e->chunk_buffer);
+  output_section out(e);
+  for (uint32_t i = 0; i < n; ++i) output[i] = out(input[i], e->chunk_buffer[i]);
 }
 
 }  // namespace
 
-void oversampled_chain_run(engine *e, uint32_t n) {
+void oversampled_chain_process(engine *e, const float *input, float *output, uint32_t n) {
   const int32_t ratio = e->oversampling_ratio;
+  const bool settled = stages_settled(e);
   if (recompute_always || (ratio >= 2 && n * uint32_t(ratio) < 2 * lag)) {
-    run_stage_by_stage(e, n);
-    return;
-  }
-  const bool settled = e->clip_stage.settled && !e->tone_stage.coefficients_stale;
-  if (!e->use_avx) {
-    settled ? run_sse2<true>(e, n) : run_sse2<false>(e, n);
+    run_stage_by_stage(e, input, output, n);
+  } else if (ratio < 2) {
+    if (settled) {
+      unsampled_sse2<true>(e, input, output, n);
+    } else if (!e->use_avx) {
+      unsampled_sse2<false>(e, input, output, n);
+    } else {
+      e->use_avx2 ? unsampled_avx2<false>(e, input, output, n) : unsampled_avx<false>(e, input, output, n);
+    }
+  } else if (!e->use_avx) {
+    settled ? oversampled_sse2<true>(e, input, output, n) : oversampled_sse2<false>(e, input, output, n);
   } else if (settled) {
-    ratio >= 2 ? run_avx<true>(e, n) : run_sse2<true>(e, n);
+    oversampled_avx<true>(e, input, output, n);
   } else {
-    e->use_avx2 ? run_avx2<false>(e, n) : run_avx<false>(e, n);
+    e->use_avx2 ? oversampled_avx2<false>(e, input, output, n) : oversampled_avx<false>(e, input, output, n);
   }
 }

@@ -1,13 +1,14 @@
-// The oversampled part of the engine over a chunk: upsampling filter,
-// clipping stage, heat gain, tone stage and downsampling filter, interleaved
-// sample by sample (AVX code where the engine chose it), or one stage after
-// the other in the reference build.
+// The engine's processing of a chunk: the input section, upsampling filter,
+// clipping stage, heat gain, tone stage, downsampling filter and output
+// section, interleaved step by step in one loop (AVX code where the engine
+// chose it), or one after the other in the reference build and for a chunk
+// too short for the resampling wavefronts.
 #pragma once
 
 #include <cstdint>
 
 struct engine;
 
-// The n base-rate samples of chunk_buffer through the chain and back into
-// chunk_buffer.
-void oversampled_chain_run(engine *e, uint32_t n);
+// The whole engine over a chunk of n ≤ engine_chunk samples. input and
+// output may be the same buffer.
+void oversampled_chain_process(engine *e, const float *input, float *output, uint32_t n);
