@@ -91,4 +91,3 @@ struct output_section {
     return (v * (mixed * compensation) - x) * a + x;
   }
 };
-

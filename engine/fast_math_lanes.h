@@ -57,16 +57,30 @@ template <typename V>
   return (V)(((lane_bits<V>)mask & lanes_bits(a)) | (~(lane_bits<V>)mask & lanes_bits(b)));
 }
 
+// A vector's four-lane parts, and a vector from them, by shuffles: a vector
+// put together in memory from narrower stores would be loaded only once they
+// had retired.
+[[gnu::always_inline]] inline lanes4 lanes_part(lanes4 v, int) { return v; }
+[[gnu::always_inline]] inline lanes4 lanes_part(lanes8 v, int part) {
+  return part == 0 ? __builtin_shufflevector(v, v, 0, 1, 2, 3) : __builtin_shufflevector(v, v, 4, 5, 6, 7);
+}
+template <typename V>
+[[gnu::always_inline]] inline V lanes_join(lanes4 low, lanes4 high) {
+  if constexpr (sizeof(V) == sizeof(lanes4)) {
+    return low;
+  } else {
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+}
+template <typename V>
+constexpr int lanes_parts = sizeof(V) / sizeof(lanes4);
+
 // Whether every lane of a mask is set, four lanes to a test. A select whose
 // one side no lane takes can skip computing that side.
 template <typename V>
 [[gnu::always_inline]] inline bool lanes_all(lane_ints<V> mask) {
   int all = 0xF;
-  for (unsigned i = 0; i < sizeof(V); i += 16) {
-    __m128 part;
-    __builtin_memcpy(&part, reinterpret_cast<const char *>(&mask) + i, sizeof part);
-    all &= _mm_movemask_ps(part);
-  }
+  for (int i = 0; i < lanes_parts<V>; ++i) all &= _mm_movemask_ps((__m128)lanes_part((V)mask, i));
   return all == 0xF;
 }
 
@@ -74,14 +88,9 @@ template <typename V>
 // range), four lanes to an instruction.
 template <typename V>
 [[gnu::always_inline]] inline lane_ints<V> lanes_truncate(V x) {
-  lane_ints<V> n;
-  for (unsigned i = 0; i < sizeof(V); i += 16) {
-    __m128 part;
-    __builtin_memcpy(&part, reinterpret_cast<const char *>(&x) + i, sizeof part);
-    __m128i whole = _mm_cvttps_epi32(part);
-    __builtin_memcpy(reinterpret_cast<char *>(&n) + i, &whole, sizeof whole);
-  }
-  return n;
+  lanes4 part[2] = {};
+  for (int i = 0; i < lanes_parts<V>; ++i) part[i] = (lanes4)_mm_cvttps_epi32((__m128)lanes_part(x, i));
+  return (lane_ints<V>)lanes_join<V>(part[0], part[1]);
 }
 
 template <typename V>
@@ -197,16 +206,14 @@ template <typename V>
 template <typename V>
 [[gnu::always_inline]] inline V lanes_times_double(V x, double d) {
   const __m128d factor = _mm_set1_pd(d);
-  V y;
-  for (unsigned i = 0; i < sizeof(V); i += 16) {
-    __m128 part;
-    __builtin_memcpy(&part, reinterpret_cast<const char *>(&x) + i, sizeof part);
-    __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(part), factor));
-    __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(part, part)), factor));
-    part = _mm_movelh_ps(low, high);
-    __builtin_memcpy(reinterpret_cast<char *>(&y) + i, &part, sizeof part);
+  lanes4 part[2] = {};
+  for (int i = 0; i < lanes_parts<V>; ++i) {
+    const __m128 p = (__m128)lanes_part(x, i);
+    __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(p), factor));
+    __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p, p)), factor));
+    part[i] = (lanes4)_mm_movelh_ps(low, high);
   }
-  return y;
+  return lanes_join<V>(part[0], part[1]);
 }
 
 template <typename V>
