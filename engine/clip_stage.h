@@ -73,6 +73,12 @@ struct clip_pipeline {
   uint32_t count;  // steps in the group, 1 to stage_group
   uint32_t first;  // its first slot in the batch
   bool moving;     // false: the stage had settled, its coefficients fill the group's slots
+  // The last step a moving group prepared, whose coefficients the stage does
+  // not hold yet (clip_stage_keep), and the batch's halves that hold the
+  // settled stage's coefficients already. A run starts with both false.
+  bool unkept;
+  uint32_t unkept_slot;
+  bool still[2];
   float C1[stage_group + 1], C2[stage_group + 1];  // from index 1; index 0: the step before the group
   float R[stage_group], Q[stage_group], w[stage_group], t[stage_group], sn[stage_group], cs[stage_group];
   float g2[stage_group];

@@ -29,12 +29,30 @@ namespace clip_circuit {
                             c};
 }
 
+// Leaves the coefficients of the last step a moving group prepared in the
+// stage, as clip_stage_advance would have: before the settled stage's
+// coefficients fill the slots, and at the end of a run.
+[[gnu::always_inline]] inline void clip_keep(clip_stage *s, clip_pipeline *p, const clip_batch *b) {
+  if (!p->unkept) return;
+  p->unkept = false;
+  const uint32_t at = p->unkept_slot;
+  s->k = b->k[at], s->g1 = b->g1[at], s->a_leg = b->a_leg[at], s->b_leg = b->b_leg[at], s->r_fb = b->r_fb[at];
+  s->x_gain = b->x_gain[at], s->d_scale = b->d_scale[at], s->d_arg = b->d_arg[at];
+  s->d_base = b->d_base[at], s->r_rail = b->r_rail[at], s->e_leg = b->e_leg[at];
+  s->e_c2 = b->e_c2[at], s->off_hi = b->off_hi[at], s->off_lo = b->off_lo[at];
+  s->rd_scale = b->rd_scale[at], s->rd_arg = b->rd_arg[at], s->rd_base = b->rd_base[at];
+}
+
 // After the smoothing (whose flags follow clip_stage_advance), the
 // components: R, C1, C2, and Q = 1/(C1·R·C2).
 [[gnu::always_inline]] inline void clip_phase_smooth(clip_stage *s, clip_pipeline *p, clip_batch *b,
                                                      const group_smoothing *g) {
   if (s->settled) {
     p->moving = false;
+    clip_keep(s, p, b);
+    bool &still = p->still[p->first != 0];
+    if (still) return;
+    still = true;
     const uint32_t f = p->first;
     group_fill(b->k + f, s->k);
     group_fill(b->g1 + f, s->g1);
@@ -58,6 +76,7 @@ namespace clip_circuit {
     return;
   }
   p->moving = true;
+  p->still[0] = p->still[1] = false;
   const bool moved = g->moved & (1 << smoothing_drive | 1 << smoothing_low | 1 << smoothing_high);
   s->drive_s = g->value[smoothing_drive], s->low_s = g->value[smoothing_low];
   s->high_s = g->value[smoothing_high];
@@ -92,11 +111,10 @@ namespace clip_circuit {
   lanes_store(p->cs, lanes_sin2pi(t + 0.25f));
 }
 
-[[gnu::always_inline]] inline void clip_phase_k(clip_stage *s, clip_pipeline *p, clip_batch *b) {
+[[gnu::always_inline]] inline void clip_phase_k(clip_pipeline *p, clip_batch *b) {
   group_lanes w = lanes_load<group_lanes>(p->w);
   lanes_store(b->k + p->first, (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) *
                                                    lanes_rcp(lanes_load<group_lanes>(p->cs))));
-  s->k = b->k[p->first + p->count - 1];  // the group's last step
 }
 
 // compute_coefficients, lane by lane, in four phases.
@@ -136,23 +154,24 @@ namespace clip_circuit {
       lanes_store(b->off_lo + p->first, clip_rail_low * e_out);
 }
 
-// The last phase also leaves the group's last coefficients in the stage.
-[[gnu::always_inline]] inline void clip_phase_rail_diode(clip_stage *s, clip_pipeline *p, clip_batch *b) {
+[[gnu::always_inline]] inline void clip_phase_rail_diode(clip_pipeline *p, clip_batch *b) {
   group_lanes r_rail = lanes_load<group_lanes>(b->r_rail + p->first);
   group_lanes i2 = diode_is_over_vt * r_rail;
   group_lanes rd_arg = lanes_ln(i2) + i2;
   lanes_store(b->rd_scale + p->first, lanes_rcp(r_rail) * diode_vt),
       lanes_store(b->rd_arg + p->first, rd_arg);
   lanes_store(b->rd_base + p->first, lanes_omega(rd_arg));
-  const uint32_t at = p->first + p->count - 1;  // the group's last step
-  s->g1 = b->g1[at], s->a_leg = b->a_leg[at], s->b_leg = b->b_leg[at], s->r_fb = b->r_fb[at];
-  s->x_gain = b->x_gain[at], s->d_scale = b->d_scale[at], s->d_arg = b->d_arg[at];
-  s->d_base = b->d_base[at], s->r_rail = b->r_rail[at], s->e_leg = b->e_leg[at];
-  s->e_c2 = b->e_c2[at], s->off_hi = b->off_hi[at], s->off_lo = b->off_lo[at];
-  s->rd_scale = b->rd_scale[at], s->rd_arg = b->rd_arg[at], s->rd_base = b->rd_base[at];
+  p->unkept = true;
+  p->unkept_slot = p->first + p->count - 1;  // the group's last step
 }
 
 }  // namespace clip_circuit
+
+// At the end of a run: the stage as count clip_stage_advance calls for each
+// group prepared would have left it.
+[[gnu::always_inline]] inline void clip_stage_keep(clip_stage *s, clip_pipeline *p, const clip_batch *b) {
+  clip_circuit::clip_keep(s, p, b);
+}
 
 // The stage's values in their lanes of a group's smoothing, run before phase 0.
 [[gnu::always_inline]] inline void clip_stage_smoothing_lanes(const clip_stage *s, smoothed_value *values) {
@@ -161,8 +180,9 @@ namespace clip_circuit {
 
 // Phase 0 to clip_phases − 1 of preparing the group p describes (count and
 // first set before phase 0, which reads the group's smoothing g): together
-// they leave the stage as count clip_stage_advance calls would and the
-// group's coefficients in b, the same bits from every instruction set.
+// they leave the group's coefficients in b and the stage, once
+// clip_stage_keep has run, as count clip_stage_advance calls would, the same
+// bits from every instruction set.
 [[gnu::always_inline]] inline void clip_stage_prepare(clip_stage *s, clip_pipeline *p, clip_batch *b,
                                                       int phase, const group_smoothing *g) {
   using namespace clip_circuit;
@@ -171,10 +191,10 @@ namespace clip_circuit {
   switch (phase) {
     case 1: return clip_phase_natural(s, p);
     case 2: return clip_phase_sine(p);
-    case 3: return clip_phase_k(s, p, b);
+    case 3: return clip_phase_k(p, b);
     case 4: return clip_phase_legs(s, p, b);
     case 5: return clip_phase_diode(p, b);
     case 6: return clip_phase_rail(p, b);
-    default: return clip_phase_rail_diode(s, p, b);
+    default: return clip_phase_rail_diode(p, b);
   }
 }

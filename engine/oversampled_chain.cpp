@@ -69,10 +69,12 @@ struct stage_chain<false> {
   uint32_t base = 0;     // the slot of the group's first step
   bool preparing;        // a group after this one
   group_smoothing smoothing;
-  clip_pipeline clip_pipe;
-  tone_pipeline tone_pipe;
-  clip_batch clip;
-  tone_batch tone;
+  // Set to zero, though every slot a step reads is written before: what the
+  // compiler cannot see.
+  clip_pipeline clip_pipe{};
+  tone_pipeline tone_pipe{};
+  clip_batch clip{};
+  tone_batch tone{};
 
   [[gnu::always_inline]] stage_chain(engine *en, uint32_t n)
       : e(en), clip_st(en->clip_state), tone_st(en->tone_state), heat(en->heat_gain_smoother), steps(n) {
@@ -80,6 +82,8 @@ struct stage_chain<false> {
     for (int phase = 0; phase < clip_phases; ++phase) prepare(phase);
   }
   ~stage_chain() {
+    clip_stage_keep(&e->clip_stage, &clip_pipe, &clip);
+    tone_stage_keep(&e->tone_stage, &tone_pipe, &tone);
     e->clip_state = clip_st;
     e->tone_state = tone_st;
     e->heat_gain_smoother = heat;

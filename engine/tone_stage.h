@@ -45,6 +45,12 @@ struct tone_pipeline {
   uint32_t count;  // steps in the group, 1 to stage_group
   uint32_t first;  // its first slot in the batch
   bool moving;     // false: the stage had settled, its coefficients fill the group's slots
+  // The last step a moving group prepared, whose values the stage does not
+  // hold yet (tone_stage_keep): its lane and slot; and the batch's halves that
+  // hold the settled stage's coefficients already. A run starts with both false.
+  bool unkept;
+  uint32_t unkept_lane, unkept_slot;
+  bool still[2];
   float t[stage_group], Ga[stage_group], Gb[stage_group], Gsum[stage_group], g_mid[stage_group];
   float fp[stage_group], w[stage_group], tt[stage_group], sn[stage_group], cs[stage_group];
 };

@@ -26,6 +26,19 @@ namespace tone_circuit {
                             s->smoothing.coefficient};
 }
 
+// Leaves the values of the last step a moving group prepared in the stage,
+// as tone_stage_advance would have: before the settled stage's coefficients
+// fill the slots, and at the end of a run.
+[[gnu::always_inline]] inline void tone_keep(tone_stage *s, tone_pipeline *p, const tone_batch *b) {
+  if (!p->unkept) return;
+  p->unkept = false;
+  const uint32_t l = p->unkept_lane, at = p->unkept_slot;
+  s->Ga = p->Ga[l], s->Gb = p->Gb[l], s->Gsum = p->Gsum[l], s->g_mid = p->g_mid[l], s->fp = p->fp[l];
+  s->out_v = b->out_v[at], s->out_u = b->out_u[at], s->k_t = b->k_t[at];
+  s->a = b->a[at], s->b = b->b[at], s->c = b->c[at], s->d = b->d[at], s->e = b->e[at];
+  s->c_u = b->c_u[at], s->c_x = b->c_x[at], s->c_h = b->c_h[at], s->c_g = b->c_g[at];
+}
+
 // After the smoothing (its flag following tone_stage_advance), the first
 // tone-dependent values. Every step's values are computed (those advance
 // would skip have the bits of the step before).
@@ -33,6 +46,10 @@ namespace tone_circuit {
                                                      const group_smoothing *g) {
   if (!s->coefficients_stale) {
     p->moving = false;
+    tone_keep(s, p, b);
+    bool &still = p->still[p->first != 0];
+    if (still) return;
+    still = true;
     const uint32_t f = p->first;
     group_fill(b->k_t + f, s->k_t);
     group_fill(b->a + f, s->a);
@@ -49,6 +66,7 @@ namespace tone_circuit {
     return;
   }
   p->moving = true;
+  p->still[0] = p->still[1] = false;
   s->tone_s = g->value[smoothing_tone];
   s->coefficients_stale = g->moved & 1 << smoothing_tone;
   lanes_store(p->t, lanes_load<group_lanes>(g->steps[smoothing_tone]));
@@ -92,7 +110,6 @@ namespace tone_circuit {
       lanes_store(b->b + p->first, G * y1), lanes_store(b->c + p->first, y1 * s->C_t);
 }
 
-// The last phase also leaves the group's last values in the stage.
 [[gnu::always_inline]] inline void tone_phase_second(tone_stage *s, tone_pipeline *p, tone_batch *b) {
   group_lanes k_t = lanes_load<group_lanes>(b->k_t + p->first), a = lanes_load<group_lanes>(b->a + p->first),
               bb = lanes_load<group_lanes>(b->b + p->first);
@@ -104,15 +121,17 @@ namespace tone_circuit {
   lanes_store(b->d + p->first, d), lanes_store(b->e + p->first, e),
       lanes_store(b->c_u + p->first, -s->C_t * y2), lanes_store(b->c_x + p->first, g_1k * y3);
   lanes_store(b->c_h + p->first, s->C_t * y3), lanes_store(b->c_g + p->first, Gb * y3);
-  const uint32_t l = p->count - 1;
-  s->Ga = p->Ga[l], s->Gb = p->Gb[l], s->Gsum = p->Gsum[l], s->g_mid = p->g_mid[l], s->fp = p->fp[l];
-  const uint32_t at = p->first + l;  // the group's last step
-  s->out_v = b->out_v[at], s->out_u = b->out_u[at], s->k_t = b->k_t[at];
-  s->a = b->a[at], s->b = b->b[at], s->c = b->c[at], s->d = b->d[at], s->e = b->e[at];
-  s->c_u = b->c_u[at], s->c_x = b->c_x[at], s->c_h = b->c_h[at], s->c_g = b->c_g[at];
+  p->unkept = true;
+  p->unkept_lane = p->count - 1;  // the group's last step
+  p->unkept_slot = p->first + p->count - 1;
 }
 
 }  // namespace tone_circuit
+
+// At the end of a run, as clip_stage_keep.
+[[gnu::always_inline]] inline void tone_stage_keep(tone_stage *s, tone_pipeline *p, const tone_batch *b) {
+  tone_circuit::tone_keep(s, p, b);
+}
 
 // The stage's value in its lane of a group's smoothing, run before phase 0.
 [[gnu::always_inline]] inline void tone_stage_smoothing_lanes(const tone_stage *s, smoothed_value *values) {
