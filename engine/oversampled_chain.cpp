@@ -118,10 +118,11 @@ struct stage_chain<false> {
   }
 
   [[gnu::always_inline]] float step(uint32_t lane, float u) {
-    if (preparing) prepare(int(lane));
     float o = clip_stage_solve(clip_batch_at(clip, base + lane), clip_st, u);
     float h = smoother_next(&heat);
-    return tone_stage_solve(tone_batch_at(tone, base + lane), tone_st, h * o);
+    float y = tone_stage_solve(tone_batch_at(tone, base + lane), tone_st, h * o);
+    if (preparing) prepare(int(lane));
+    return y;
   }
 };
 
