@@ -28,7 +28,7 @@ void update_tone_values(tone_stage *s) {
   s->out_u = -r_1k * s->Ga;
   s->out_v = 1.0f - s->out_u;
   s->g_mid = s->Gb + g_1k_10k;
-  s->fp = fast_rcp(s->C_t) * (taper(t) * c_nominal);
+  s->fp = s->C_t_rcp * (taper(t) * c_nominal);
   s->k_t = bilinear_constant(s->fp, s->inv_os_rate, s->limit);
 }
 
@@ -61,10 +61,11 @@ void tone_stage_init(tone_stage *s) {
   smoother_settings_init(&s->smoothing, inv_two_pi * fast_rcp(0.005f), 0.001f);  // 5 ms
   // fast_rcp(1) is 0.9999879 (the seed's error after two Newton steps), so
   // C_t is 2.19997e-7 F rather than 220 nF. The model defines it so, and the
-  // outputs keep its bits; update_tone_values' fast_rcp(C_t)·(taper·2.2e-7)
+  // outputs keep its bits; the prewarp frequency fast_rcp(C_t)·(taper·2.2e-7)
   // is then taper(t)·1.0000085 Hz, the capacitance cancelling out of the
   // prewarp frequency as intended.
   s->C_t = fast_rcp(1.0f) * c_nominal;
+  s->C_t_rcp = fast_rcp(s->C_t);
 }
 
 void tone_stage_set_rate(tone_stage *s, float os_rate) {

@@ -12,6 +12,7 @@ struct tone_stage {
   float inv_os_rate;  // 1/os_rate
   float limit;        // 0.499·os_rate
   float C_t;          // each of the two equal capacitors: 220 nF, computed as tone_stage_init says
+  float C_t_rcp;      // fast_rcp(C_t), for the prewarp frequency
 
   float tone_amount;  // target
   float tone_s;       // smoothed value

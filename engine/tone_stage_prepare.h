@@ -87,7 +87,7 @@ namespace tone_circuit {
   group_lanes mid = ((54666.668f * t - 124600.0f) * t + 95873.336f) * t - 23858.0f;
   group_lanes high = lanes_pow2(61.5378723f * t - 49.5959969f) + 1298.74292f;
   group_lanes taper = lanes_select(t <= 0.75f, low, lanes_select(t <= 0.9f, mid, high));
-  group_lanes fp = lanes_rcp(group_lanes{} + s->C_t) * (taper * c_nominal);
+  group_lanes fp = s->C_t_rcp * (taper * c_nominal);
   group_lanes w = lanes_select(s->limit < fp, group_lanes{} + s->limit, fp) * 3.1415927f;
   lanes_store(p->fp, fp), lanes_store(p->w, w);
   lanes_store(p->tt, s->inv_os_rate * w * inv_two_pi);
