@@ -34,6 +34,7 @@ void process(benchmark::State &state, int moving, bool sse2 = false) {
 void settled(benchmark::State &state) { process(state, -1); }
 // The SSE2 code on a processor with AVX, as processors without it run.
 void settled_sse2(benchmark::State &state) { process(state, -1, true); }
+void moving_all_sse2(benchmark::State &state) { process(state, bench_all_moving, true); }
 
 // The cases with a moving lane, by name: "moving_drive" ... "moving_all".
 const char *moving_name(int index) {
@@ -86,6 +87,7 @@ void register_benchmarks() {
   for (int i = 0; i <= bench_all_moving; ++i)
     at_rates(benchmark::RegisterBenchmark(moving_name(i), [i](benchmark::State &s) { process(s, i); }));
   at_rates(benchmark::RegisterBenchmark("settled_sse2", settled_sse2));
+  at_rates(benchmark::RegisterBenchmark("moving_all_sse2", moving_all_sse2));
   at_rates(benchmark::RegisterBenchmark("clip_limit", clip_limit));
 }
 
@@ -124,6 +126,11 @@ struct limit_reporter : benchmark::ConsoleReporter {
         std::printf("%6s Hz: %-14s %6.1f ns/sample, %.2fx settled\n", rate.c_str(), moving_name(i),
                     moving_time->second, moving_time->second / engine_time->second);
       }
+      auto sse2_settled = ns_per_sample.find("settled_sse2/" + rate);
+      auto sse2_moving = ns_per_sample.find("moving_all_sse2/" + rate);
+      if (sse2_settled != ns_per_sample.end() && sse2_moving != ns_per_sample.end())
+        std::printf("%6s Hz: SSE2 moving_all %6.1f ns/sample, %.2fx SSE2 settled\n", rate.c_str(),
+                    sse2_moving->second, sse2_moving->second / sse2_settled->second);
     }
   }
 };
