@@ -117,6 +117,8 @@ struct stage_chain<false> {
     if (preparing) start_pipelines(first + stage_group);
   }
 
+  // The solve first, so that the clipping stage's chain of dependent
+  // operations enters the processor ahead of the phase's vector work.
   [[gnu::always_inline]] float step(uint32_t lane, float u) {
     float o = clip_stage_solve(clip_batch_at(clip, base + lane), clip_st, u);
     float h = smoother_next(&heat);
