@@ -17,12 +17,18 @@
 #include "smoother.h"
 #include "tone_stage.h"
 
-// Samples are processed in chunks of this many base-rate samples, each in one
-// loop through the input gain and DC blockers, the oversampled chain and the
-// output section (oversampled_chain.h). Every filter and smoother still sees
-// its samples in order. 128 measured a little faster than 32 or 64 (the
-// resampling wavefronts fill and drain once a chunk).
-constexpr int engine_chunk = 128;
+// Samples are processed in chunks of up to this many base-rate samples, each
+// in one loop through the input gain and DC blockers, the oversampled chain
+// and the output section (oversampled_chain.h). Every filter and smoother
+// still sees its samples in order. Each chunk fills and drains the resampling
+// wavefronts and, while a stage moves, prepares its first group of
+// coefficients before its first step: 512 measured faster than 128, and as
+// fast as 4096.
+constexpr int engine_chunk = 512;
+// A chunk of fewer oversampled samples than the resampling wavefronts' fill
+// and drain (2 × 7), and in the reference build every sample, goes section by
+// section through the engine's chunk buffers instead.
+constexpr int engine_short_chunk = 2 * (resampler_sections - 1);
 
 struct engine {
   dc_blocker input_dc_blockers[2];  // 7.09 Hz, 15.52 Hz
@@ -51,8 +57,8 @@ struct engine {
   resampler_state downsampler_state;
   float output_dc_state[2];
 
-  float work_buffer[resampler_max_ratio * engine_chunk];  // one chunk, oversampled
-  float chunk_buffer[engine_chunk];                       // one chunk at the base rate
+  float work_buffer[resampler_max_ratio * engine_short_chunk];  // a short chunk, oversampled
+  float chunk_buffer[engine_short_chunk];                       // a short chunk at the base rate
   float parameter_values[parameter_count];
   float sample_rate;  // 0 until engine_set_sample_rate
 

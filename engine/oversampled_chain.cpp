@@ -318,6 +318,7 @@ void run_stage_by_stage(engine *e, const float *input, float *output, uint32_t n
 void oversampled_chain_process(engine *e, const float *input, float *output, uint32_t n) {
   const int32_t ratio = e->oversampling_ratio;
   const bool settled = stages_settled(e);
+  static_assert(engine_short_chunk == 2 * lag, "a chunk too short for the fronts' fill and drain");
   if (recompute_always || (ratio >= 2 && n * uint32_t(ratio) < 2 * lag)) {
     run_stage_by_stage(e, input, output, n);
   } else if (ratio < 2) {
