@@ -43,7 +43,7 @@ void destroy(const clap_plugin *plugin) {
 bool activate(const clap_plugin *plugin, double sample_rate, uint32_t, uint32_t) {
   clap_instance *s = from(plugin);
   if (s->active || !clap_instance_on_main_thread(s)) return false;
-  if (!(sample_rate > 0.0) || !(sample_rate <= 1e7)) return false;
+  if (!engine_sample_rate_usable(sample_rate)) return false;
   const bool ours = values_handover_begin(&s->handover, &s->engine, s->host_values);
   values_handover_end(&s->handover, ours);
   engine_set_sample_rate(&s->engine, float(sample_rate));

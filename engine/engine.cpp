@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include <cfloat>
+
 #include "cpu_features.h"
 #include "engine_sections.h"
 #include "fast_math.h"
@@ -38,6 +40,12 @@ void engine_init(engine *e) {
   for (int i = 0; i < parameter_count; ++i)
     engine_set_parameter(e, i, float(parameter_table[i].default_value));
   e->compensation_mix_bits = compensation_unset;
+}
+
+bool engine_sample_rate_usable(double rate) {
+  // A double beyond the float range has no float to convert to; a tiny one
+  // becomes 0.
+  return rate > 0.0 && rate <= double(FLT_MAX) && float(rate) > 0.0f;
 }
 
 void engine_set_sample_rate(engine *e, float rate) {

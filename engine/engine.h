@@ -69,6 +69,10 @@ struct engine {
 };
 
 void engine_init(engine *e);
+// Whether a host's sample rate is one the engine can run at: above 0 and
+// finite as a 32-bit float, engine_set_sample_rate's precondition. Each
+// plug-in format refuses any other before it reaches the engine.
+bool engine_sample_rate_usable(double rate);
 void engine_set_sample_rate(engine *e, float rate);
 void engine_reset(engine *e);
 // A value outside the parameter's range is clamped into it; a value that is

@@ -28,9 +28,8 @@ static float lv2_plugin_port_value(int index, float raw, float previous) {
 // Fails (null) only without memory or for a sample rate no engine can run at.
 static LV2_Handle plugin_instantiate(const LV2_Descriptor *, double sample_rate, const char *,
                                      const LV2_Feature *const *features) {
-  // The engine's rate-dependent design needs a finite rate above 0.
-  float rate = float(sample_rate);
-  if (!(rate > 0.0f) || !std::isfinite(rate)) return nullptr;
+  if (!engine_sample_rate_usable(sample_rate)) return nullptr;
+  const float rate = float(sample_rate);
   lv2_plugin *p = new (std::nothrow) lv2_plugin();
   if (!p) return nullptr;
 

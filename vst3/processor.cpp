@@ -1,6 +1,5 @@
 #include "processor.h"
 
-#include <cfloat>
 #include <cstdlib>
 #include <iterator>
 
@@ -130,11 +129,11 @@ tresult can_process_sample_size(void *, int32_t size) {
 
 uint32_t no_samples(void *) { return 0; }
 
-// [main thread] A rate that is not a finite positive number is refused.
+// [main thread] A rate the engine cannot run at is refused.
 tresult setup_processing(void *self, ProcessSetup *setup) {
   if (!setup) return kInvalidArgument;
   const double rate = setup->sampleRate;
-  if (!(rate > 0.0) || !(rate <= double(FLT_MAX))) return kInvalidArgument;
+  if (!engine_sample_rate_usable(rate)) return kInvalidArgument;
   processor_from_audio_processor(self)->configured_sample_rate = float(rate);
   return kResultOk;
 }

@@ -153,6 +153,9 @@ TEST_F(clap_audio_test, deactivate_and_activate_start_over_at_the_new_rate) {
   compare(p, first, plans(5, 10), false, 11);
   p.plugin->stop_processing(p.plugin);
   p.plugin->deactivate(p.plugin);
+  // A rate the engine cannot run at is refused, and the plug-in stays inactive.
+  for (double rate : {0.0, -48000.0, double(NAN), double(INFINITY), 1e300, 1e-50})
+    EXPECT_FALSE(p.plugin->activate(p.plugin, rate, 1, 4096)) << rate;
   ASSERT_TRUE(p.plugin->activate(p.plugin, 96000, 1, 4096));
   p.plugin->start_processing(p.plugin);
   // The reference keeps its parameter values and starts over at the new rate.

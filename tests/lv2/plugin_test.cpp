@@ -293,7 +293,7 @@ TEST(lv2_plugin, a_null_feature_list_counts_as_empty) {
 
 TEST(lv2_plugin, refuses_a_sample_rate_it_cannot_run_at) {
   fake_host host;
-  for (double rate : {0.0, -48000.0, double(nan), double(inf), 1e300}) {
+  for (double rate : {0.0, -48000.0, double(nan), double(inf), 1e300, 1e-50}) {
     std::vector<const LV2_Feature *> features = host.features(true, true);
     EXPECT_EQ(descriptor()->instantiate(descriptor(), rate, "/", features.data()), nullptr) << rate;
   }

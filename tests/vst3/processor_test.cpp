@@ -123,7 +123,7 @@ TEST_F(vst3_processor, only_mono_to_mono_arrangements_and_thirty_two_bit_samples
 TEST_F(vst3_processor, setup_processing_refuses_rates_that_are_not_positive_numbers) {
   auto *a = p->audio_processor_face;
   p->component_face->base.initialize(component, &host_context_stub);
-  for (double rate : {0.0, -44100.0, double(NAN), double(INFINITY), 1e300}) {
+  for (double rate : {0.0, -44100.0, double(NAN), double(INFINITY), 1e300, 1e-50}) {
     ProcessSetup setup{0, kSample32, 512, rate};
     EXPECT_EQ(a->setupProcessing(audio, &setup), kInvalidArgument) << rate;
     EXPECT_EQ(p->configured_sample_rate, 0.0f);
