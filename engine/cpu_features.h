@@ -20,6 +20,3 @@ inline bool cpu_has_avx2() {
   if (!cpu_has_avx() || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
   return (b & bit_AVX2) != 0;
 }
-
-// The instruction sets vector code is compiled for, narrowest first.
-enum class vector_isa { sse2, avx, avx2 };

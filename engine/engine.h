@@ -45,8 +45,9 @@ struct engine {
   // The processor has AVX: the oversampled chain runs its code for it (the
   // same bits as the SSE2 code). Set by engine_init; a test may clear it.
   bool use_avx;
-  // And AVX2: the stages' coefficient phases use its 256-bit integer
-  // operations (the same bits again). Read only where use_avx is set.
+  // And AVX2: a chain whose stages move runs its code for it, where the
+  // coefficient phases use 256-bit integer operations (the same bits again).
+  // Read only where use_avx is set.
   bool use_avx2;
 
   // Signal state, cleared by engine_reset.
