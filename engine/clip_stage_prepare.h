@@ -100,9 +100,9 @@ namespace clip_circuit {
 [[gnu::always_inline]] inline void clip_phase_natural(const clip_stage *s, clip_pipeline *p) {
   group_lanes Q = lanes_load<group_lanes>(p->Q);
   group_lanes fp = lanes_select(Q < smallest_normal_float, group_lanes{}, lanes_sqrt(Q) * natural_scale);
-  group_lanes w = lanes_select(s->limit < fp, group_lanes{} + s->limit, fp) * 3.1415927f;
+  group_lanes w = lanes_bilinear_angle(fp, s->limit);
   lanes_store(p->w, w);
-  lanes_store(p->t, s->inv_os_rate * w * inv_two_pi);
+  lanes_store(p->t, lanes_bilinear_turns(w, s->inv_os_rate));
 }
 
 [[gnu::always_inline]] inline void clip_phase_sine(clip_pipeline *p) {
@@ -112,9 +112,9 @@ namespace clip_circuit {
 }
 
 [[gnu::always_inline]] inline void clip_phase_k(clip_pipeline *p, clip_batch *b) {
-  group_lanes w = lanes_load<group_lanes>(p->w);
-  lanes_store(b->k + p->first, (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) *
-                                                   lanes_rcp(lanes_load<group_lanes>(p->cs))));
+  lanes_store(b->k + p->first,
+              lanes_bilinear_constant(lanes_load<group_lanes>(p->w), lanes_load<group_lanes>(p->sn),
+                                      lanes_load<group_lanes>(p->cs)));
 }
 
 // compute_coefficients, lane by lane, in four phases.

@@ -174,11 +174,6 @@ template <typename V>
   return lanes_from_bits<V>(lanes_bits(p) ^ (lanes_bits(-g) & 0x80000000u));
 }
 
-template <typename V>
-[[gnu::always_inline]] inline V lanes_tan2pi(V t) {
-  return lanes_sin2pi(t) * lanes_rcp(lanes_sin2pi(t + 0.25f));
-}
-
 // fast_sqrt's exponent scaling picks one of three cases by s = (bits >> 26) &
 // 0x38, its shifts counted modulo 32 as the processor counts them.
 template <typename V>
@@ -195,11 +190,20 @@ template <typename V>
   return lanes_from_bits<V>(lanes_bits(g) - down);
 }
 
+// bilinear_constant in the pieces that a group's preparation spreads over
+// its phases: the angle w and the turns t whose tangent it takes; then, from
+// the sine and cosine of t (lanes_sin2pi of t and of t + 1/4), the constant.
 template <typename V>
-[[gnu::always_inline]] inline V lanes_bilinear_constant(V fp, float inv_os_rate, float limit) {
-  V w = lanes_select(limit < fp, V{} + limit, fp) * 3.1415927f;
-  V t = inv_os_rate * w * inv_two_pi;
-  return (w + w) * lanes_rcp(lanes_tan2pi(t));
+[[gnu::always_inline]] inline V lanes_bilinear_angle(V fp, float limit) {
+  return lanes_select(limit < fp, V{} + limit, fp) * 3.1415927f;
+}
+template <typename V>
+[[gnu::always_inline]] inline V lanes_bilinear_turns(V w, float inv_os_rate) {
+  return inv_os_rate * w * inv_two_pi;
+}
+template <typename V>
+[[gnu::always_inline]] inline V lanes_bilinear_constant(V w, V sine, V cosine) {
+  return (w + w) * lanes_rcp(sine * lanes_rcp(cosine));
 }
 
 // float(double(x)·d), the product in double precision rounded back to float.

@@ -8,16 +8,11 @@ namespace {
 
 using namespace tone_circuit;
 
-// The frequency (Hz) at which the trapezoidal rule is prewarped, fitted to
-// the network's response along the potentiometer.
-// Three fitted pieces: a cubic from 377 Hz at t = 0 to 1022 Hz at t = 0.75, a
-// second cubic that meets it there and reaches 1354 Hz at t = 0.9, and
-// 2^(61.54·t − 49.60) + 1298.7 Hz, which meets that and climbs to 5233 Hz at
-// t = 1, as the 20 kΩ·(1 − t) leg shrinks towards nothing.
+// The prewarp frequency along the taper, its pieces in tone_stage_circuit.h.
 float taper(float t) {
-  if (t <= 0.75f) return ((2204.8f * t - 3200.0f) * t + 2019.8f) * t + 377.0f;
-  if (t <= 0.9f) return ((54666.668f * t - 124600.0f) * t + 95873.336f) * t - 23858.0f;
-  return fast_pow2(61.5378723f * t - 49.5959969f) + 1298.74292f;
+  if (t <= taper_low_end) return taper_low(t);
+  if (t <= taper_mid_end) return taper_mid(t);
+  return fast_pow2(taper_high_exponent(t)) + taper_high_offset;
 }
 
 void update_tone_values(tone_stage *s) {

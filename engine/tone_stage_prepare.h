@@ -83,14 +83,13 @@ namespace tone_circuit {
 // and the bilinear constant in two phases.
 [[gnu::always_inline]] inline void tone_phase_taper(const tone_stage *s, tone_pipeline *p) {
   group_lanes t = lanes_load<group_lanes>(p->t);
-  group_lanes low = ((2204.8f * t - 3200.0f) * t + 2019.8f) * t + 377.0f;
-  group_lanes mid = ((54666.668f * t - 124600.0f) * t + 95873.336f) * t - 23858.0f;
-  group_lanes high = lanes_pow2(61.5378723f * t - 49.5959969f) + 1298.74292f;
-  group_lanes taper = lanes_select(t <= 0.75f, low, lanes_select(t <= 0.9f, mid, high));
+  group_lanes high = lanes_pow2(taper_high_exponent(t)) + taper_high_offset;
+  group_lanes taper =
+      lanes_select(t <= taper_low_end, taper_low(t), lanes_select(t <= taper_mid_end, taper_mid(t), high));
   group_lanes fp = s->C_t_rcp * (taper * c_nominal);
-  group_lanes w = lanes_select(s->limit < fp, group_lanes{} + s->limit, fp) * 3.1415927f;
+  group_lanes w = lanes_bilinear_angle(fp, s->limit);
   lanes_store(p->fp, fp), lanes_store(p->w, w);
-  lanes_store(p->tt, s->inv_os_rate * w * inv_two_pi);
+  lanes_store(p->tt, lanes_bilinear_turns(w, s->inv_os_rate));
 }
 
 [[gnu::always_inline]] inline void tone_phase_sine(tone_pipeline *p) {
@@ -101,9 +100,8 @@ namespace tone_circuit {
 
 // compute_coefficients, lane by lane, in two phases.
 [[gnu::always_inline]] inline void tone_phase_first(const tone_stage *s, tone_pipeline *p, tone_batch *b) {
-  group_lanes w = lanes_load<group_lanes>(p->w);
-  group_lanes k_t =
-      (w + w) * lanes_rcp(lanes_load<group_lanes>(p->sn) * lanes_rcp(lanes_load<group_lanes>(p->cs)));
+  group_lanes k_t = lanes_bilinear_constant(lanes_load<group_lanes>(p->w), lanes_load<group_lanes>(p->sn),
+                                            lanes_load<group_lanes>(p->cs));
   group_lanes G = k_t * s->C_t, Gsum = lanes_load<group_lanes>(p->Gsum);
   group_lanes y1 = lanes_rcp(G + Gsum);
   lanes_store(b->k_t + p->first, k_t), lanes_store(b->a + p->first, Gsum * y1),
